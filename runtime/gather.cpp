@@ -1,0 +1,74 @@
+#include "runtime/gather.h"
+
+#include <mpi.h>
+
+#include <cstdio>
+
+#include "runtime/count_limit.h"
+
+namespace {
+
+// Every length of the two protocols is one MPI int: a larger one cannot be sent at all.
+void abort_over_limit(const char* what, size_t bytes) {
+  if (bytes <= static_cast<size_t>(mpi_count_limit())) return;
+  std::fprintf(stderr,
+               "%s of %zu bytes exceeds the %d bytes one MPI call carries; ending the job\n", what,
+               bytes, mpi_count_limit());
+  std::fflush(stderr);
+  MPI_Abort(MPI_COMM_WORLD, 255);
+}
+
+}  // namespace
+
+obinstream gather_bytes_master() {
+  const int np = _num_workers;
+  std::vector<int> counts(np), displs(np);
+  int own = 0;
+  start_timer(TIMER_TRANSFER);
+  MPI_Gather(&own, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+  size_t total = 0;
+  for (int i = 0; i < np; ++i) {
+    displs[i] = static_cast<int>(total);
+    total += static_cast<size_t>(counts[i]);
+    abort_over_limit("masterGather: the gathered values", total);
+  }
+  char* buf = new char[total];
+  start_timer(TIMER_TRANSFER);
+  MPI_Gatherv(nullptr, 0, MPI_CHAR, buf, counts.data(), displs.data(), MPI_CHAR, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+  return obinstream(buf, total);
+}
+
+void gather_bytes_slave(ibinstream& m) {
+  abort_over_limit("slaveGather: a value", m.size());
+  int length = static_cast<int>(m.size());
+  start_timer(TIMER_TRANSFER);
+  MPI_Gather(&length, 1, MPI_INT, nullptr, 0, MPI_INT, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+  start_timer(TIMER_TRANSFER);
+  MPI_Gatherv(m.get_buf(), length, MPI_CHAR, nullptr, nullptr, nullptr, MPI_CHAR, 0,
+              MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+}
+
+void bcast_bytes_master(ibinstream& m) {
+  abort_over_limit("masterBcast: a value", m.size());
+  int length = static_cast<int>(m.size());
+  start_timer(TIMER_TRANSFER);
+  MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  MPI_Bcast(m.get_buf(), length, MPI_CHAR, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+}
+
+obinstream bcast_bytes_slave() {
+  int length = 0;
+  start_timer(TIMER_TRANSFER);
+  MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+  start_timer(TIMER_TRANSFER);
+  char* buf = new char[length];
+  MPI_Bcast(buf, length, MPI_CHAR, 0, MPI_COMM_WORLD);
+  stop_timer(TIMER_TRANSFER);
+  return obinstream(buf, static_cast<size_t>(length));
+}
