@@ -1,0 +1,45 @@
+// Steps shared by the assignment by size and by worker number: the worker-count guard, the
+// listing step, and the least-loaded pick. An assignment is handed around as a pointer to its
+// first list, so the array shape and the growable shape (through data()) take the same code.
+// Loads are signed 64-bit byte totals, one per worker, 0 at the start of a call.
+#ifndef OSTRIN_TOOLS_ASSIGN_STEPS_H_
+#define OSTRIN_TOOLS_ASSIGN_STEPS_H_
+
+#include <string>
+#include <vector>
+
+#include "hdfs/hdfs.h"
+#include "tools/sized_file.h"
+
+// Ends the process with a message and exit status 255 when n < 1: no worker could take a file.
+void requireWorkers(int n);
+
+// Lists dir over fs; a null listing prints "Failed to list directory %s!\n" and ends the process
+// with exit status 255. The caller frees the listing with hdfsFreeFileInfo(listing, *count).
+hdfsFileInfo* listDirectory(hdfsFS fs, const char* dir, int* count);
+
+// Appends a record for every entry of kind file, in listing order; directories are skipped and
+// not descended into. The sizedFName records point into the listing.
+void keepFiles(const hdfsFileInfo* listing, int count, std::vector<sizedFName>& records);
+void keepFiles(const hdfsFileInfo* listing, int count, std::vector<sizedFString>& records);
+
+// Lists each directory in order over one connection opened before the first (also when dirs is
+// empty), copying the files' records and freeing each listing before the next is read.
+std::vector<sizedFString> listPooled(const std::vector<std::string>& dirs);
+
+// The worker with the smallest load; on equal loads the lowest number.
+int leastLoaded(const std::vector<long long>& loads);
+
+inline const char* recordName(const sizedFName& r) { return r.file_name; }
+inline const char* recordName(const sizedFString& r) { return r.file_name.c_str(); }
+
+// Gives the record to the least-loaded worker: a copy of its name goes into that worker's list.
+template <class Record>
+void pickLeastLoaded(const Record& record, std::vector<long long>& loads,
+                     std::vector<std::string>* lists) {
+  int w = leastLoaded(loads);
+  lists[w].push_back(recordName(record));
+  loads[w] += record.file_size;
+}
+
+#endif  // OSTRIN_TOOLS_ASSIGN_STEPS_H_
