@@ -12,7 +12,7 @@ namespace {
 void abort_over_limit(const char* what, size_t bytes) {
   if (bytes <= static_cast<size_t>(mpi_count_limit())) return;
   std::fprintf(stderr,
-               "%s of %zu bytes exceeds the %d bytes one MPI call carries; ending the job\n", what,
+               "%s %zu bytes, over the %d bytes that one MPI call carries; ending the job\n", what,
                bytes, mpi_count_limit());
   std::fflush(stderr);
   MPI_Abort(MPI_COMM_WORLD, 255);
@@ -28,11 +28,10 @@ obinstream gather_bytes_master() {
   MPI_Gather(&own, 1, MPI_INT, counts.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
   stop_timer(TIMER_TRANSFER);
   size_t total = 0;
-  for (int i = 0; i < np; ++i) {
-    displs[i] = static_cast<int>(total);
-    total += static_cast<size_t>(counts[i]);
-    abort_over_limit("masterGather: the gathered values", total);
-  }
+  for (int i = 0; i < np; ++i) total += static_cast<size_t>(counts[i]);
+  abort_over_limit("masterGather: the gathered values total", total);
+  displs[0] = 0;
+  for (int i = 1; i < np; ++i) displs[i] = displs[i - 1] + counts[i - 1];
   char* buf = new char[total];
   start_timer(TIMER_TRANSFER);
   MPI_Gatherv(nullptr, 0, MPI_CHAR, buf, counts.data(), displs.data(), MPI_CHAR, 0, MPI_COMM_WORLD);
@@ -41,7 +40,7 @@ obinstream gather_bytes_master() {
 }
 
 void gather_bytes_slave(ibinstream& m) {
-  abort_over_limit("slaveGather: a value", m.size());
+  abort_over_limit("slaveGather: the value has", m.size());
   int length = static_cast<int>(m.size());
   start_timer(TIMER_TRANSFER);
   MPI_Gather(&length, 1, MPI_INT, nullptr, 0, MPI_INT, 0, MPI_COMM_WORLD);
@@ -53,7 +52,7 @@ void gather_bytes_slave(ibinstream& m) {
 }
 
 void bcast_bytes_master(ibinstream& m) {
-  abort_over_limit("masterBcast: a value", m.size());
+  abort_over_limit("masterBcast: the value has", m.size());
   int length = static_cast<int>(m.size());
   start_timer(TIMER_TRANSFER);
   MPI_Bcast(&length, 1, MPI_INT, 0, MPI_COMM_WORLD);

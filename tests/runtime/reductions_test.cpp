@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/flags.h"
 #include "runtime/workers.h"
 
 TEST(Workers, RankAndCountAreSet) {
@@ -39,3 +40,20 @@ TEST(Reductions, BitwiseOrOfFlagBytes) {
 }
 
 TEST(Workers, BarrierReturns) { worker_barrier(); }
+
+// One worker asks for the end and reports messages; every worker sees both in the reduced byte at
+// the next head, and not again at the head after, once each has cleared its own byte.
+TEST(FlagByte, ReducedAtTheNextHeadOnly) {
+  clearBits();
+  if (_my_rank == _num_workers - 1) {
+    hasMsg();
+    forceTerminate();
+  }
+  char head = all_bor(global_bor_bitmap);
+  EXPECT_EQ(head, 0x06);
+  EXPECT_EQ(getBit(BIT_FORCE_TERMINATE, head), 1);
+  EXPECT_EQ(getBit(BIT_HAS_MSG, head), 1);
+  EXPECT_EQ(getBit(BIT_WAKE_ALL, head), 0);
+  clearBits();
+  EXPECT_EQ(all_bor(global_bor_bitmap), 0);
+}
