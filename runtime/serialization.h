@@ -143,6 +143,10 @@ struct is_raw_msgpair<msgpair<K, M>>
 
 // ---- writers
 
+// A pointer has no wire form; without this a string literal would be written as a bool.
+template <class T>
+ibinstream& operator<<(ibinstream& m, const T* p) = delete;
+
 inline ibinstream& operator<<(ibinstream& m, char c) {
   *m.grow(1) = c;
   return m;
@@ -197,7 +201,9 @@ ibinstream& operator<<(ibinstream& m, const std::vector<T>& v) {
     // Every superstep's message lists take this path: the exact size is known up front, so the
     // stream grows once and the elements are copied field by field without further checks.
     constexpr size_t kKey = sizeof(T::key), kMsg = sizeof(T::msg);
-    char* p = m.grow(sizeof(size_t) + v.size() * (kKey + kMsg));
+    const size_t bytes = sizeof(size_t) + v.size() * (kKey + kMsg);
+    m.reserve(m.size() + bytes);
+    char* p = m.grow(bytes);
     const size_t n = v.size();
     std::memcpy(p, &n, sizeof n);
     p += sizeof n;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 typedef msgpair<int, char> IntCharMsg;
@@ -106,6 +108,15 @@ TEST(Serialization, WireBytes) {
     EXPECT_EQ(bytes_of(m), c.bytes) << c.name;
   }
 }
+
+template <class T, class = void>
+struct writable : std::false_type {};
+template <class T>
+struct writable<T, decltype(void(std::declval<ibinstream&>() << std::declval<T>()))>
+    : std::true_type {};
+// A string literal would otherwise convert to bool and travel as one byte.
+static_assert(!writable<const char*>::value, "pointers have no wire form");
+static_assert(writable<std::string>::value && writable<char>::value, "");
 
 // Message lists are written through a fast path; it must give the bytes of the general rule, the
 // count then each key and message, also for lists long enough to grow the stream many times.
