@@ -1,0 +1,37 @@
+// The query's worker: runs vertex-then-block supersteps, parses its input lines into
+// ReachVertex objects, splits their edges once the blocks are formed, and writes one "%d\n"
+// result line for each vertex whose tag is exactly 1.
+#ifndef OSTRIN_APPS_REACH_REACH_WORKER_H_
+#define OSTRIN_APPS_REACH_REACH_WORKER_H_
+
+#include <string>
+#include <vector>
+
+#include "apps/reach/reach_block.h"
+#include "apps/reach/reach_line.h"
+#include "apps/reach/reach_vertex.h"
+#include "engine/bworker.h"
+#include "fileio/buffered_writer.h"
+
+class ReachBlockWorker : public BWorker<ReachBlock, BDummyAgg> {
+ public:
+  ReachBlockWorker();
+
+  // Names the input file in the parser's messages; set it to the path that the run loads
+  // (input directory, "/part_", rank) before run.
+  void set_input_file(std::string path) { parser.set_file(std::move(path)); }
+
+  ReachVertex* toVertex(char* line) override { return parser.parse(line); }
+  void toline(ReachBlock* b, ReachVertex* v, BufferedWriter& writer) override;
+  void blockInit(std::vector<ReachVertex*>& vertices, std::vector<ReachBlock*>& blocks) override;
+
+ private:
+  ReachLineParser parser;
+};
+
+// The application entry: runs the query from `input` to `output` (replaced when it exists) on
+// every worker. Collective. Returns the process exit status: 0, or 1 when the directory check
+// failed on rank 0 and nothing ran.
+int ostrin_app_reach(std::string input, std::string output);
+
+#endif  // OSTRIN_APPS_REACH_REACH_WORKER_H_
