@@ -12,6 +12,13 @@ void requireWorkers(int n) {
   }
 }
 
+hdfsFS connectForListing() {
+  // Allocated once and never freed, so that the connections stay reachable to the end.
+  static std::vector<hdfsFS>* open = new std::vector<hdfsFS>;
+  open->push_back(getHdfsFS());
+  return open->back();
+}
+
 hdfsFileInfo* listDirectory(hdfsFS fs, const char* dir, int* count) {
   *count = 0;
   hdfsFileInfo* listing = hdfsListDirectory(fs, dir, count);
@@ -39,8 +46,7 @@ void keepFiles(const hdfsFileInfo* listing, int count, std::vector<sizedFString>
 }
 
 std::vector<sizedFString> listPooled(const std::vector<std::string>& dirs) {
-  // Left open on purpose: the assignment calls keep their connection until the process ends.
-  hdfsFS fs = getHdfsFS();
+  hdfsFS fs = connectForListing();
   std::vector<sizedFString> records;
   for (const std::string& dir : dirs) {
     int count = 0;

@@ -14,6 +14,10 @@
 // Ends the process with a message and exit status 255 when n < 1: no worker could take a file.
 void requireWorkers(int n);
 
+// Opens the call's HDFS connection, which stays open until the process ends: it is kept in a
+// process-wide list, never closed.
+hdfsFS connectForListing();
+
 // Lists dir over fs; a null listing prints "Failed to list directory %s!\n" and ends the process
 // with exit status 255. The caller frees the listing with hdfsFreeFileInfo(listing, *count).
 hdfsFileInfo* listDirectory(hdfsFS fs, const char* dir, int* count);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fileio/connections.h"
 #include "runtime/workers.h"
 #include "tools/assign_steps.h"
 
@@ -43,7 +42,7 @@ void assignByNumber(std::vector<Record>& records, int n, std::vector<std::string
 
 // The one-directory work; the listing outlives both passes since the records point into it.
 void dispatchOne(const char* inDir, int n, std::vector<std::string>* lists) {
-  hdfsFS fs = getHdfsFS();
+  hdfsFS fs = connectForListing();
   int count = 0;
   hdfsFileInfo* listing = listDirectory(fs, inDir, &count);
   std::vector<sizedFName> records;

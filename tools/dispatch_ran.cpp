@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "fileio/connections.h"
 #include "runtime/workers.h"
 #include "tools/assign_steps.h"
 
@@ -18,7 +17,7 @@ void assignBySize(std::vector<Record>& records, int n, std::vector<std::string>*
 // The one-directory work; the records point into the listing, so it is freed only after the
 // last pick and each name is copied once, into the result.
 void dispatchOne(const char* inDir, int n, std::vector<std::string>* lists) {
-  hdfsFS fs = getHdfsFS();
+  hdfsFS fs = connectForListing();
   int count = 0;
   hdfsFileInfo* listing = listDirectory(fs, inDir, &count);
   std::vector<sizedFName> records;
