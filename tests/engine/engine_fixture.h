@@ -85,6 +85,8 @@ class EngineTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
+  // Helpers that need no fixture state.
+ public:
   static std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -111,13 +113,15 @@ class EngineTest : public ::testing::Test {
   // it stands, so the comparison fails on it.
   static std::vector<std::string> masked_lines(const std::string& text) {
     static const std::regex phase(R"(^(.*) : [0-9]+\.[0-9]{6} seconds$)");
-    // The stream's default notation: at most six significant digits, no trailing zeros.
+    // The stream's default notation: at most six significant digits, no trailing zeros, and
+    // exponent notation below 0.0001 (from 1000000 up, seven digits would show).
     static const std::regex step(
         R"(^(Superstep [0-9]+ done\. Time elapsed: )([0-9]+(\.[0-9]*[1-9])?|[1-9](\.[0-9]*[1-9])?e[-+][0-9]+) seconds$)");
     std::vector<std::string> out;
     for (const std::string& line : lines_of(text)) {
       std::smatch m;
-      if (std::regex_match(line, m, step) && significant_digits(m[2].str()) <= 6) {
+      if (std::regex_match(line, m, step) && significant_digits(m[2].str()) <= 6 &&
+          m[2].str().compare(0, 6, "0.0000") != 0) {
         out.push_back(m[1].str() + "T seconds");
       } else if (std::regex_match(line, m, phase)) {
         out.push_back(m[1].str() + " : T seconds");
@@ -142,6 +146,7 @@ class EngineTest : public ::testing::Test {
   }
 
   // This worker's events in the order they happened.
+ protected:
   std::vector<Event> events() const { return script.log; }
 
   TestScript script;
