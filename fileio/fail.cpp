@@ -1,8 +1,9 @@
 #include "fileio/fail.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 void fileio_fail(const char* format, ...) {
   va_list args;
@@ -12,4 +13,10 @@ void fileio_fail(const char* format, ...) {
   fileio_exit();
 }
 
-void fileio_exit() { exit(-1); }
+// Ends on the spot: what was printed so far is kept, but no exit handler or static destructor
+// runs, since the failing caller leaves its connections and files open by design (and a leak
+// checker at exit would report them as faults of their own).
+void fileio_exit() {
+  fflush(nullptr);
+  _exit(255);
+}

@@ -1,5 +1,6 @@
-// How file access gives up: one message on standard error, then the process ends with exit
-// status 255. Nothing is closed or cleaned up on the way out.
+// How file access gives up: one message on standard error, then the process ends at once with
+// exit status 255. Standard streams are flushed; nothing else is closed or cleaned up, and no
+// exit handler or static destructor runs.
 #ifndef OSTRIN_FILEIO_FAIL_H_
 #define OSTRIN_FILEIO_FAIL_H_
 

@@ -1,0 +1,241 @@
+// The directory checks: results, messages with the print flag on and off, what they leave on the
+// file system, and the refusal of an output that overlaps an input.
+#include "fileio/dir_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hdfs/hdfs_fault.h"
+#include "tests/fileio/test_files.h"
+
+class DirCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hdfs_fault_reset();
+    std::filesystem::create_directory(in);
+    writeFile(in + "/part_0", "input");
+  }
+
+  // The output directory with one file in it.
+  void makeFullOutput() {
+    std::filesystem::create_directory(out);
+    writeFile(out + "/old", "old");
+  }
+
+  TempDir tmp;
+  const std::string in = tmp / "in";
+  const std::string out = tmp / "out";
+  const std::string missing = tmp / "missing";
+};
+
+// Runs a check with standard error captured.
+static int checked(const std::function<int()>& check, std::string& err) {
+  ::testing::internal::CaptureStderr();
+  int result = check();
+  err = ::testing::internal::GetCapturedStderr();
+  return result;
+}
+
+TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
+  enum Output { kOutputMissing, kOutputFull, kOutputFile };
+  enum After { kFreshOutput, kOutputUntouched };
+  struct Case {
+    const char* name;
+    std::string input;
+    Output output;
+    bool overwrite;
+    int result;
+    std::string message;  // printed when print is set
+    After after;
+  };
+  const std::vector<Case> cases = {
+      {"missing output is created", in, kOutputMissing, false, 0, "", kFreshOutput},
+      {"missing output is created, overwrite", in, kOutputMissing, true, 0, "", kFreshOutput},
+      {"existing output kept without overwrite", in, kOutputFull, false, -1,
+       "Output path \"" + out + "\" already exists!\n", kOutputUntouched},
+      {"existing output replaced with overwrite", in, kOutputFull, true, 0, "", kFreshOutput},
+      {"missing input leaves the output alone", missing, kOutputFull, true, -1,
+       "Input path \"" + missing + "\" does not exist!\n", kOutputUntouched},
+      {"a file passes as input", in + "/part_0", kOutputMissing, false, 0, "", kFreshOutput},
+      {"a file as output counts as existing", in, kOutputFile, false, -1,
+       "Output path \"" + out + "\" already exists!\n", kOutputUntouched},
+      {"a file as output is replaced by a directory", in, kOutputFile, true, 0, "", kFreshOutput},
+  };
+  for (const Case& c : cases) {
+    for (bool print : {true, false}) {
+      for (bool as_list : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent") +
+                     (as_list ? ", list" : ", one input"));
+        std::filesystem::remove_all(out);
+        if (c.output == kOutputFull) makeFullOutput();
+        if (c.output == kOutputFile) writeFile(out, "old");
+        std::string err;
+        int result = checked(
+            [&] {
+              return as_list ? dirCheck(std::vector<std::string>{c.input}, out.c_str(), print,
+                                        c.overwrite)
+                             : dirCheck(c.input.c_str(), out.c_str(), print, c.overwrite);
+            },
+            err);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(err, print ? c.message : "");
+        if (c.after == kFreshOutput) {
+          EXPECT_TRUE(isDirectory(out));
+          EXPECT_TRUE(std::filesystem::is_empty(out));
+        } else if (c.output == kOutputFull) {
+          EXPECT_EQ(readFile(out + "/old"), "old");
+        } else {
+          EXPECT_EQ(readFile(out), "old");
+        }
+        EXPECT_EQ(readFile(in + "/part_0"), "input");
+      }
+    }
+  }
+}
+
+TEST_F(DirCheck, ListFormNamesTheFirstMissingInput) {
+  std::string err;
+  const std::string missing2 = tmp / "missing2";
+  EXPECT_EQ(checked(
+                [&] {
+                  return dirCheck({in, missing, missing2}, out.c_str(), true, true);
+                },
+                err),
+            -1);
+  EXPECT_EQ(err, "Input path \"" + missing + "\" does not exist!\n");
+  EXPECT_FALSE(pathExists(out));
+
+  // No inputs: the output check alone.
+  makeFullOutput();
+  EXPECT_EQ(
+      checked([&] { return dirCheck(std::vector<std::string>{}, out.c_str(), true, false); }, err),
+      -1);
+  EXPECT_EQ(err, "Output path \"" + out + "\" already exists!\n");
+  EXPECT_EQ(
+      checked([&] { return dirCheck(std::vector<std::string>{}, out.c_str(), true, true); }, err),
+      0);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(DirCheck, OutputAloneAlwaysPrints) {
+  std::string err;
+  EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), false); }, err), 0);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(isDirectory(out));
+  writeFile(out + "/old", "old");
+  EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), false); }, err), -1);
+  EXPECT_EQ(err, "Output path \"" + out + "\" already exists!\n");
+  EXPECT_EQ(readFile(out + "/old"), "old");
+  EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), true); }, err), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+TEST_F(DirCheck, RefusesAnOutputThatOverlapsAnInput) {
+  std::filesystem::create_directories(tmp / "parent/in");
+  writeFile(tmp / "parent/in/part_0", "nested input");
+  std::filesystem::create_directory_symlink(in, tmp / "alias");
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+    bool overlaps;
+  };
+  const std::vector<Case> cases = {
+      {"the input itself", in, in, true},
+      {"inside the input", in, in + "/sub", true},
+      {"missing directories inside the input", in, in + "/new/deeper", true},
+      {"containing the input", tmp / "parent/in", tmp / "parent", true},
+      {"the input through a link", in, tmp / "alias", true},
+      {"inside the input through a link", in, tmp / "alias/new", true},
+      {"the input written with dots and slashes", in, tmp.path + "//in/./x/..", true},
+      {"the input's file", in + "/part_0", in + "/part_0", true},
+      {"a relative input", "in", in + "/sub", true},
+      {"a relative output", in, "./in", true},
+      {"every path lies inside the root", in, "/", true},
+      {"a sibling that shares the name's start", in, in + "2", false},
+      {"a sibling directory", in, tmp / "other", false},
+  };
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(tmp.path.c_str()), 0);
+  for (const Case& c : cases) {
+    for (bool print : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent"));
+      std::string err;
+      int result =
+          checked([&] { return dirCheck(c.input.c_str(), c.output.c_str(), print, true); }, err);
+      if (c.overlaps) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(err, print ? "Output path \"" + c.output + "\" overlaps input path \"" + c.input +
+                                   "\"!\n"
+                             : "");
+      } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(err, "");
+        EXPECT_TRUE(std::filesystem::is_empty(c.output));
+        std::filesystem::remove_all(c.output);
+      }
+      // Nothing was deleted or created on the way to the refusal.
+      EXPECT_EQ(readFile(in + "/part_0"), "input");
+      EXPECT_EQ(readFile(tmp / "parent/in/part_0"), "nested input");
+      EXPECT_FALSE(pathExists(in + "/sub"));
+      EXPECT_FALSE(pathExists(in + "/new"));
+    }
+  }
+  // In the list form the overlapping input is named even when an earlier one is fine.
+  std::string err;
+  EXPECT_EQ(checked(
+                [&] {
+                  return dirCheck({tmp / "parent/in", in}, (in + "/o").c_str(), true, true);
+                },
+                err),
+            -1);
+  EXPECT_EQ(err, "Output path \"" + in + "/o\" overlaps input path \"" + in + "\"!\n");
+  ASSERT_EQ(chdir(cwd), 0);
+  free(cwd);
+}
+
+TEST(DirCheckDeathTest, FailedDeleteOrCreationEndsTheProcess) {
+  TempDir tmp;
+  const std::string in = tmp / "in", out = tmp / "out";
+  std::filesystem::create_directory(in);
+  std::filesystem::create_directory(out);
+  struct Case {
+    const char* name;
+    HdfsOp op;
+    std::function<int(bool print)> check;
+    std::string message;
+    bool always_printed;
+  };
+  auto withInput = [&](bool print) { return dirCheck(in.c_str(), out.c_str(), print, true); };
+  auto withList = [&](bool print) {
+    return dirCheck(std::vector<std::string>{in}, out.c_str(), print, true);
+  };
+  auto outputAlone = [&](bool) { return dirCheck(out.c_str(), true); };
+  const std::vector<Case> cases = {
+      {"delete, one input", HDFS_OP_DELETE, withInput, "Error deleting " + out + "!\n", false},
+      {"delete, list", HDFS_OP_DELETE, withList, "Error deleting " + out + "!\n", false},
+      {"delete, output alone", HDFS_OP_DELETE, outputAlone, "Error deleting " + out + "!\n", true},
+      {"create, one input", HDFS_OP_CREATE_DIRECTORY, withInput,
+       "Failed to create folder " + out + "!\n", false},
+      {"create, list", HDFS_OP_CREATE_DIRECTORY, withList, "Failed to create folder " + out + "!\n",
+       false},
+      {"create, output alone", HDFS_OP_CREATE_DIRECTORY, outputAlone,
+       "Failed to create folder " + out + "!\n", true},
+      {"connect", HDFS_OP_CONNECT, withInput, "Failed to connect to HDFS!\n", true},
+  };
+  for (const Case& c : cases) {
+    for (bool print : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent"));
+      EXPECT_EXIT(
+          {
+            hdfs_fail_next(c.op);
+            c.check(print);
+          },
+          ::testing::ExitedWithCode(255), exactly(print || c.always_printed ? c.message : ""));
+    }
+  }
+}
