@@ -188,7 +188,7 @@ tSize hdfsWrite(hdfsFS fs, hdfsFile file, const void* buffer, tSize length) {
   if (injected(HDFS_OP_WRITE) || file->failed) return -1;
   if (length == 0) return 0;
   const char* p = static_cast<const char*>(buffer);
-  if (file->gathered + length > kGatherSize && !drain(file)) return -1;
+  if (static_cast<long long>(file->gathered) + length > kGatherSize && !drain(file)) return -1;
   if (length >= kGatherSize) {
     if (!write_all(file->fd, p, static_cast<size_t>(length))) {
       file->failed = true;

@@ -73,7 +73,7 @@ TEST_F(FileFailuresDeathTest, ConnectionsAndHandles) {
 }
 
 TEST_F(FileFailuresDeathTest, LineReader) {
-  auto readWith = [this](const char* path, int skip_reads) {
+  auto readWith = [](const char* path, int skip_reads) {
     return [=] {
       hdfsFS fs = getlocalFS();
       hdfsFile handle = getRHandle(path, fs);
