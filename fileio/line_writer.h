@@ -1,7 +1,7 @@
 // Writes lines straight through into rolling part files in one directory: "part_<n>", or
 // "part_<rank>_<n>" when a rank of 0 or more is given, n counted from 0. A part holds at most
 // 8388608 bytes, line ends included, unless one line alone is longer: such a line gets a part
-// of its own. Part 0 is opened at construction. The writer owns its open part, not the
+// of its own. The first part is opened at construction. The writer owns its open part, not the
 // connection or the directory string, which must outlive it. Failures print their message and
 // end the process with exit status 255.
 #ifndef OSTRIN_FILEIO_LINE_WRITER_H_
