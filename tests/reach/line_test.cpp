@@ -1,6 +1,11 @@
 // The input line grammar as one table of accepted lines and one of rejected lines.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,18 @@ const std::vector<Accepted>& accepted() {
        -2147483648,
        0,
        {{-2147483648, 2147483647, 3}}},
+      {"numbers of every length, far from and next to the line end",
+       "12345678 123456789 1234567890\t2147483647 0 00000000000000000042 3 1 0 87654321 2",
+       12345678,
+       123456789,
+       1234567890,
+       {{2147483647, 42, 3}, {1, 87654321, 2}}},
+      {"eight digits and text",
+       "12345678abc -00000000002147483648 1\t9 0 1234567x 0",
+       12345678,
+       -2147483648,
+       1,
+       {{9, 1234567, 0}}},
       {"crlf", "17 3 1\t5 0 3 1\r", 17, 3, 1, {{5, 3, 1}}},
       {"crlf after a space", "17 3 1\t5 0 3 1 \r", 17, 3, 1, {{5, 3, 1}}},
       {"crlf without entries", "17 3 1\r", 17, 3, 1, {}},
@@ -118,6 +135,105 @@ TEST(ReachLine, OnlyTheQueryEndsStartActiveSourceFirst) {
   dst = saved_dst;
 }
 
+// The grammar read the plain way, with strtok and strtoll, for comparison on random lines. Gives
+// false for a line that the parser must reject.
+bool reference_read(std::string line, int workers, int& id, int& block_id, int& worker_id,
+                    std::vector<Entry>& entries) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return false;
+  std::vector<char> buf(line.begin(), line.end());
+  buf.push_back('\0');
+  bool in_range = true;
+  auto number = [&](const char* field) {
+    errno = 0;
+    const long long v = std::strtoll(field, nullptr, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) in_range = false;
+    return static_cast<int>(v);
+  };
+  const char* f1 = std::strtok(buf.data(), " ");
+  const char* f2 = f1 ? std::strtok(nullptr, " ") : nullptr;
+  const char* f3 = f2 ? std::strtok(nullptr, "\t") : nullptr;
+  if (!f3) return false;
+  id = number(f1);
+  block_id = number(f2);
+  worker_id = number(f3);
+  std::vector<const char*> fields;
+  while (const char* f = std::strtok(nullptr, " ")) fields.push_back(f);
+  if (fields.size() % 4 != 0) return false;
+  entries.clear();
+  for (size_t i = 0; i < fields.size(); i += 4) {
+    const Entry e = {number(fields[i]), number(fields[i + 2]), number(fields[i + 3])};
+    if (e.worker_id < 0 || e.worker_id >= workers) return false;
+    entries.push_back(e);
+  }
+  return in_range;
+}
+
+std::string random_line(std::mt19937& rng) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto num = [&] {
+    static const char* const kShapes[] = {"", "-", "+", "0", "00", "x", "\t"};
+    std::string s = pick(3) == 0 ? kShapes[pick(7)] : "";
+    for (int n = 1 + pick(pick(4) == 0 ? 24 : 9); n > 0; --n)
+      s += static_cast<char>('0' + pick(10));
+    if (pick(6) == 0) s += "ab";
+    return s;
+  };
+  auto gap = [&] { return std::string(1 + (pick(4) == 0 ? pick(3) : 0), ' '); };
+  std::string line = (pick(8) == 0 ? gap() : "") + num() + gap() + num() + gap() + num();
+  if (pick(4) != 0) {
+    line += '\t';
+    for (int e = pick(6); e > 0; --e)
+      line += num() + gap() + num() + gap() + num() + gap() + std::to_string(pick(5)) + gap();
+  }
+  // A few stray characters anywhere.
+  static const char kStray[] = {' ', '\t', '\r', '-', '7', 'q'};
+  for (int n = pick(3) == 0 ? pick(3) : 0; n > 0; --n) {
+    line.insert(line.begin() + pick(static_cast<int>(line.size()) + 1), kStray[pick(6)]);
+  }
+  if (pick(5) == 0) line += '\r';
+  return line;
+}
+
+TEST(ReachLine, AgreesWithAStrtokReadingOnRandomLines) {
+  std::mt19937 rng(12345);
+  int accepted = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = random_line(rng);
+    int id, block_id, worker_id;
+    std::vector<Entry> want;
+    if (!reference_read(line, kWorkers, id, block_id, worker_id, want)) continue;
+    ++accepted;
+    ReachVertex* v = parse_one(line);
+    bool same = v->id == id && v->block_id == block_id && v->worker_id == worker_id;
+    for (const std::vector<triplet>* list : {&v->value.in_edges, &v->value.out_edges}) {
+      same = same && list->size() == want.size();
+      for (size_t j = 0; same && j < want.size(); ++j) {
+        const triplet& e = (*list)[j];
+        same = e.id == want[j].id && e.block_id == want[j].block_id &&
+               e.worker_id == want[j].worker_id;
+      }
+    }
+    EXPECT_TRUE(same) << "line: \"" << line << "\"";
+    delete v;
+  }
+  EXPECT_GT(accepted, 5000);
+}
+
+TEST(ReachLineDeathTest, RejectsWhatAStrtokReadingRejectsOnRandomLines) {
+  std::mt19937 rng(54321);
+  int rejected = 0;
+  while (rejected < 40) {
+    const std::string line = random_line(rng);
+    int id, block_id, worker_id;
+    std::vector<Entry> entries;
+    if (reference_read(line, kWorkers, id, block_id, worker_id, entries)) continue;
+    ++rejected;
+    EXPECT_EXIT(delete parse_one(line), ::testing::ExitedWithCode(255), "^in/part_0:1: ")
+        << "line: \"" << line << "\"";
+  }
+}
+
 // Regex for a literal text.
 std::string literal(const std::string& s) {
   std::string r;
@@ -151,6 +267,8 @@ TEST(ReachLineDeathTest, RejectedLinesEndTheLoadNamingFileLineAndFault) {
       {"17 3 1\t5 0 3 4", "neighbour worker 4 out of range 0 to 3"},
       {"17 3 1\t5 0 3 -1", "neighbour worker -1 out of range 0 to 3"},
       {"2147483648 3 1", "vertex id out of the 32-bit range"},
+      {"99999999999999999999999 3 1", "vertex id out of the 32-bit range"},
+      {"00000000002147483648 3 1\t5 0 3 1", "vertex id out of the 32-bit range"},
       {"17 -2147483649 1", "block id out of the 32-bit range"},
       {"17 3 99999999999", "worker id out of the 32-bit range"},
       {"17 3 1\t5 0 3 4294967296", "neighbour worker id out of the 32-bit range"},
