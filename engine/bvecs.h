@@ -7,14 +7,14 @@
 #ifndef OSTRIN_ENGINE_BVECS_H_
 #define OSTRIN_ENGINE_BVECS_H_
 
-#include <algorithm>
 #include <cstddef>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/block.h"
 #include "engine/bvertex.h"
 #include "engine/combiner.h"
+#include "engine/key_sort.h"
+#include "engine/position_map.h"
 #include "runtime/communication.h"
 #include "runtime/serialization.h"
 
@@ -33,7 +33,7 @@ class BVecs {
  public:
   int worker_count;
   std::vector<std::vector<msgpair<KeyT, MessageT>>> outgoing;
-  std::unordered_map<KeyT, int> position_map;
+  PositionMap<KeyT> position_map;
   std::vector<std::vector<MessageT>> incoming;
 
   explicit BVecs(int worker_count) : worker_count(worker_count), outgoing(worker_count) {}
@@ -46,7 +46,7 @@ class BVecs {
     const int n = static_cast<int>(items.size());
     incoming.resize(n);
     position_map.reserve(n);
-    for (int j = 0; j < n; ++j) position_map[position_key(items[j])] = j;
+    for (int j = 0; j < n; ++j) position_map.assign(position_key(items[j]), j);
   }
 
   // Leaves one message per key in every outgoing list, keys ascending; messages with one key are
@@ -55,7 +55,7 @@ class BVecs {
   void combine(Combiner<MessageT>& combiner) {
     for (std::vector<msgpair<KeyT, MessageT>>& list : outgoing) {
       if (list.size() < 2) continue;
-      std::sort(list.begin(), list.end());
+      sort_by_key(list);
       size_t last = 0;
       for (size_t i = 1; i < list.size(); ++i) {
         if (list[i].key == list[last].key) {
@@ -82,11 +82,10 @@ class BVecs {
   // this worker does not hold is dropped without a word. The outgoing lists end empty.
   void exchange() {
     all_to_all(outgoing);
-    const auto unknown = position_map.end();
     for (std::vector<msgpair<KeyT, MessageT>>& list : outgoing) {
       for (const msgpair<KeyT, MessageT>& m : list) {
-        const auto it = position_map.find(m.key);
-        if (it != unknown) incoming[it->second].push_back(m.msg);
+        const int position = position_map.find(m.key);
+        if (position >= 0) incoming[position].push_back(m.msg);
       }
       list.clear();
     }

@@ -10,6 +10,7 @@
 #include <mpi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "engine/combiner.h"
 #include "engine/globals.h"
 #include "engine/phases.h"
+#include "engine/reports.h"
+#include "engine/result_dump.h"
 #include "engine/worker_params.h"
 #include "fileio/buffered_writer.h"
 #include "fileio/connections.h"
@@ -133,7 +136,7 @@ class BWorker {
     load_graph(input.c_str());
     worker_barrier();
     stop_timer(TIMER_PHASE);
-    if (_my_rank == 0) report_time("Load Time", get_timer(TIMER_PHASE));
+    if (_my_rank == 0) print_phase_time("Load Time", get_timer(TIMER_PHASE));
 
     form_blocks(vertices, blocks);
     active_bnum = static_cast<int>(blocks.size());
@@ -149,7 +152,7 @@ class BWorker {
 
     require_final_value();
     run_supersteps();
-    dump(params);
+    dump_results(*this, params.output_path);
     run_status = 0;
   }
 
@@ -199,22 +202,17 @@ class BWorker {
   }
 
  private:
-  static void report_time(const char* name, double seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", seconds);
-    std::cout << name << " : " << text << " seconds" << std::endl;
-  }
-
   // An installed aggregator writes its final value through global_agg on every worker; the
-  // engine never creates that value, so a missing one ends the job before it is written through.
+  // engine never creates that value, so a missing one ends the process before anything is
+  // written through it. The launcher then ends the workers that still wait for this one; exit,
+  // unlike MPI_Abort, lets the message reach the launcher's output first.
   static void require_final_value() {
     if (global_aggregator == nullptr || global_agg != nullptr) return;
     std::fprintf(stderr,
                  "Worker %d: an aggregator is installed but global_agg is null; point it at a "
                  "final value created with new before run\n",
                  _my_rank);
-    std::fflush(stderr);
-    MPI_Abort(MPI_COMM_WORLD, 255);
+    std::exit(255);
   }
 
   // The superstep loop. Every decision to go on or stop comes from values reduced over all
@@ -289,41 +287,11 @@ class BWorker {
     }
     stop_timer(TIMER_PHASE);
     if (_my_rank == 0) {
-      report_time("Communication Time", get_timer(TIMER_COMM));
-      report_time("- Serialization Time", get_timer(TIMER_SERIALIZE));
-      report_time("- Transfer Time", get_timer(TIMER_TRANSFER));
-      report_time("Total Computational Time", get_timer(TIMER_PHASE));
+      print_phase_time("Communication Time", get_timer(TIMER_COMM));
+      print_phase_time("- Serialization Time", get_timer(TIMER_SERIALIZE));
+      print_phase_time("- Transfer Time", get_timer(TIMER_TRANSFER));
+      print_phase_time("Total Computational Time", get_timer(TIMER_PHASE));
     }
-  }
-
-  // Hands every vertex of every block, block by block, to toline; vertices in no block are never
-  // dumped. No collective: rank 0's dump time is its own.
-  void dump(const WorkerParams& params) {
-    reset_timer(TIMER_PHASE);
-    // The writer keeps a pointer to its path, so the path outlives it.
-    std::string path;
-    hdfsFS fs;
-    BufferedWriter* writer;
-    if (dump_mode == DUMP_PARTS) {
-      path = params.output_path;
-      fs = getHdfsFS();
-      writer = new BufferedWriter(path.c_str(), fs, _my_rank);
-    } else {
-      path = params.output_path + "/part_" + std::to_string(_my_rank);
-      fs = getHdfsFS();
-      writer = new BufferedWriter(path.c_str(), fs);
-    }
-    for (BlockT* b : blocks) {
-      const int end = b->begin + b->size;
-      for (int k = b->begin; k < end; ++k) {
-        writer->check();
-        toline(b, vertices[k], *writer);
-      }
-    }
-    delete writer;
-    hdfsDisconnect(fs);
-    stop_timer(TIMER_PHASE);
-    if (_my_rank == 0) report_time("Dump Time", get_timer(TIMER_PHASE));
   }
 };
 

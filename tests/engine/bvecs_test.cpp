@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -96,6 +99,62 @@ TEST(BVecsCombine, ShorterListAfterLongerOneKeepsNoLeftovers) {
   EXPECT_EQ(to_pairs(buffer.outgoing[0]), (Pairs{{6, 3}}));
 }
 
+struct LargeCase {
+  const char* name;
+  size_t n;
+  int low, high;  // keys drawn from [low, high]
+};
+
+// Long lists take another sorting path than short ones; the result must be the same: one message
+// per key, keys ascending, each the sum of that key's messages.
+TEST(BVecsCombine, LongListsFoldLikeAModel) {
+  const LargeCase cases[] = {
+      {"just below the long-list size", 255, -40, 40},
+      {"at the long-list size", 256, -40, 40},
+      {"few keys", 5000, 0, 9},
+      {"one key", 3000, 77, 77},
+      {"keys differing in the low byte only", 4000, 0x12345600, 0x123456ff},
+      {"negative and non-negative", 20000, -1000000, 1000000},
+      {"the whole signed range", 70000, INT_MIN, INT_MAX},
+      {"around zero", 10000, -3, 3},
+  };
+  std::mt19937 rng(7);
+  SumCombiner sum;
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_int_distribution<int> key(c.low, c.high);
+    std::uniform_int_distribution<int> value(1, 1000);
+    BVecs<int, int> buffer(2);
+    std::map<int, int> model;
+    for (size_t i = 0; i < c.n; ++i) {
+      const int k = i % 97 == 0 ? (i % 2 ? c.low : c.high) : key(rng);
+      const int v = value(rng);
+      buffer.outgoing[1].push_back(msgpair<int, int>(k, v));
+      model[k] += v;
+    }
+    buffer.combine(sum);
+    EXPECT_EQ(to_pairs(buffer.outgoing[1]), Pairs(model.begin(), model.end()));
+  }
+}
+
+TEST(PositionMap, FindsWhatWasAssignedAcrossGrowth) {
+  PositionMap<int> map;
+  EXPECT_TRUE(map.empty());
+  EXPECT_EQ(map.find(0), -1);
+  // Far more keys than the first table holds, spread over the signed range and packed together.
+  std::vector<int> keys = {INT_MIN, INT_MAX, 0, -1, 1};
+  for (int k = 0; k < 5000; ++k) keys.push_back(k * 64 + 3);
+  for (int k = 0; k < 5000; ++k) keys.push_back(-7 - k * 400009);
+  for (size_t j = 0; j < keys.size(); ++j) map.assign(keys[j], static_cast<int>(j));
+  EXPECT_EQ(map.size(), keys.size());
+  for (size_t j = 0; j < keys.size(); ++j) ASSERT_EQ(map.find(keys[j]), static_cast<int>(j));
+  EXPECT_EQ(map.find(2), -1);
+  EXPECT_EQ(map.find(5 * 64 + 4), -1);
+  map.assign(INT_MAX, 123456);
+  EXPECT_EQ(map.find(INT_MAX), 123456);
+  EXPECT_EQ(map.size(), keys.size());
+}
+
 TEST(BVecsCount, SumsEveryOutgoingListOwnIncluded) {
   BVecs<int, int> buffer(4);
   EXPECT_EQ(buffer.message_count(), 0);
@@ -117,9 +176,10 @@ TEST(BVecsSetPositions, KeysVerticesByIdAndBlocksByBlockIdLastPositionWins) {
   vbuf.set_positions(vertices);
   EXPECT_EQ(vbuf.incoming.size(), 4u);
   EXPECT_EQ(vbuf.position_map.size(), 3u);
-  EXPECT_EQ(vbuf.position_map.at(10), 2);
-  EXPECT_EQ(vbuf.position_map.at(-20), 1);
-  EXPECT_EQ(vbuf.position_map.at(30), 3);
+  EXPECT_EQ(vbuf.position_map.find(10), 2);
+  EXPECT_EQ(vbuf.position_map.find(-20), 1);
+  EXPECT_EQ(vbuf.position_map.find(30), 3);
+  EXPECT_EQ(vbuf.position_map.find(1000), -1) << "a block id is no vertex key";
 
   std::vector<KeyBlock> bs(3);
   const int block_ids[] = {5, 7, 5};
@@ -133,8 +193,8 @@ TEST(BVecsSetPositions, KeysVerticesByIdAndBlocksByBlockIdLastPositionWins) {
   bbuf.set_positions(blocks);
   EXPECT_EQ(bbuf.incoming.size(), 3u);
   EXPECT_EQ(bbuf.position_map.size(), 2u);
-  EXPECT_EQ(bbuf.position_map.at(5), 2);
-  EXPECT_EQ(bbuf.position_map.at(7), 1);
+  EXPECT_EQ(bbuf.position_map.find(5), 2);
+  EXPECT_EQ(bbuf.position_map.find(7), 1);
 }
 
 TEST(BVecsSetPositions, EmptyListGivesNoPositions) {

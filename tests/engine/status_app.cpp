@@ -3,6 +3,7 @@
 //                                                  a vertex or block outlived the worker
 //   status_app aggnull <in> <out>                  installs an aggregator without a final value;
 //                                                  the run must end the job
+//   status_app aggnull-last <in> <out>             the same on the last worker only
 #include <mpi.h>
 
 #include <cstdio>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
       TestWorker<CharAgg> worker;
       worker.aggregator = &agg;
       global_aggregator = &agg;
+      if (std::strcmp(argv[1], "aggnull-last") == 0 && _my_rank != _num_workers - 1) {
+        global_agg = new char(0);
+      }
       worker.run(params);
     }
     std::printf("NOT ENDED\n");

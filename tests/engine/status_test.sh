@@ -56,12 +56,12 @@ case "$case" in
     [ "$(ls "$dir/out")" = kept ] && [ "$(cat "$dir/out/kept")" = keep ] ||
       fail "the output directory changed"
     ;;
-  aggnull)
+  aggnull | aggnull-last)
     make_input
-    "$mpiexec" "$npflag" "$n" "$app" aggnull "$dir/in" "$dir/out" >"$dir/stdout" 2>"$dir/stderr"
+    "$mpiexec" "$npflag" "$n" "$app" "$case" "$dir/in" "$dir/out" >"$dir/stdout" 2>"$dir/stderr"
     status=$?
     [ "$status" -ne 0 ] || fail "the job ended with status 0"
-    grep -q "an aggregator is installed but global_agg is null" "$dir/stderr" ||
+    grep -q "^Worker $((n - 1)): an aggregator is installed but global_agg is null" "$dir/stderr" ||
       fail "no message: $(cat "$dir/stderr")"
     grep -q "Superstep\|NOT ENDED" "$dir/stdout" && fail "a superstep ran: $(cat "$dir/stdout")"
     ;;

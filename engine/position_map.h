@@ -1,0 +1,92 @@
+// PositionMap, the message buffers' map from key to local position: open addressing with linear
+// probing over one array of (key, position) slots, so a delivery costs one hash and usually one
+// cache line. A position of -1 marks an empty slot; the array is a power of two in size and at
+// most half full. Keys are never removed.
+#ifndef OSTRIN_ENGINE_POSITION_MAP_H_
+#define OSTRIN_ENGINE_POSITION_MAP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+template <class KeyT>
+class PositionMap {
+ public:
+  PositionMap() { rehash(kMinSlots); }
+
+  // Room for n keys without growing.
+  void reserve(size_t n) {
+    if (n > slots_.size() / 2) rehash(slots_for(n));
+  }
+
+  // Enters key at `position` (0 or more), or moves a key already present there.
+  void assign(const KeyT& key, int position) {
+    if (size_ + 1 > slots_.size() / 2) rehash(slots_for(size_ + 1));
+    size_t i = home(key);
+    while (slots_[i].position >= 0) {
+      if (slots_[i].key == key) {
+        slots_[i].position = position;
+        return;
+      }
+      i = (i + 1) & mask_;
+    }
+    slots_[i].key = key;
+    slots_[i].position = position;
+    ++size_;
+  }
+
+  // The key's position, or -1 when it is not present.
+  int find(const KeyT& key) const {
+    size_t i = home(key);
+    for (;;) {
+      const Slot& s = slots_[i];
+      if (s.position < 0 || s.key == key) return s.position;
+      i = (i + 1) & mask_;
+    }
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  struct Slot {
+    KeyT key;
+    int position;
+  };
+
+  static constexpr size_t kMinSlots = 16;
+
+  static size_t slots_for(size_t n) {
+    size_t slots = kMinSlots;
+    while (slots / 2 < n) slots *= 2;
+    return slots;
+  }
+
+  // Fibonacci hashing: the top bits of the product, so that consecutive ids spread out even when
+  // the key's own hash is the identity.
+  size_t home(const KeyT& key) const {
+    return static_cast<size_t>(
+        (static_cast<uint64_t>(std::hash<KeyT>()(key)) * UINT64_C(0x9E3779B97F4A7C15)) >> shift_);
+  }
+
+  void rehash(size_t slots) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(slots, Slot{KeyT(), -1});
+    mask_ = slots - 1;
+    shift_ = 64;
+    for (size_t s = slots; s > 1; s >>= 1) --shift_;
+    size_ = 0;
+    for (const Slot& s : old) {
+      if (s.position >= 0) assign(s.key, s.position);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t size_ = 0;
+};
+
+#endif  // OSTRIN_ENGINE_POSITION_MAP_H_
