@@ -1,7 +1,31 @@
 #include "apps/reach/reach_vertex.h"
 
+#include <cstddef>
+
+#include "apps/reach/vertex_slab.h"
 #include "engine/globals.h"
 #include "runtime/flags.h"
+
+namespace {
+
+// Never destroyed, so that a vertex freed during static destruction still finds it; it returns
+// its chunks itself once the last vertex is gone.
+VertexSlab& slab() {
+  static VertexSlab* s = new VertexSlab(sizeof(ReachVertex));
+  return *s;
+}
+
+}  // namespace
+
+void* ReachVertex::operator new(size_t size) {
+  static_assert(sizeof(ReachVertex) % alignof(std::max_align_t) == 0,
+                "slab objects follow one another without padding");
+  // The class is final, so only its own size comes here.
+  (void)size;
+  return slab().allocate();
+}
+
+void ReachVertex::operator delete(void* p) { slab().deallocate(p); }
 
 int src = 0;
 int dst = -1;

@@ -5,6 +5,7 @@
 #ifndef OSTRIN_APPS_REACH_REACH_VERTEX_H_
 #define OSTRIN_APPS_REACH_REACH_VERTEX_H_
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/bvertex.h"
@@ -37,6 +38,10 @@ class ReachVertex final : public BVertex<int, ReachVertexValue, char> {
   // Merges the tags that arrived; halts when they bring no new bit. Does nothing in superstep 1,
   // so the query's ends are still active when their blocks seed from them.
   void compute(std::vector<char>& messages) override;
+
+  // Vertices come from one slab, end to end in creation order (see vertex_slab.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
 };
 
 #endif  // OSTRIN_APPS_REACH_REACH_VERTEX_H_

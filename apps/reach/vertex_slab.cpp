@@ -1,0 +1,52 @@
+#include "apps/reach/vertex_slab.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// About 87000 vertices a chunk; far fewer chunks than vertices, and little left unused.
+constexpr size_t kChunkBytes = size_t{8} << 20;
+
+}  // namespace
+
+VertexSlab::~VertexSlab() { release_all(); }
+
+void* VertexSlab::allocate() {
+  ++live_;
+  if (free_ != nullptr) {
+    FreeObject* o = free_;
+    free_ = o->next;
+    return o;
+  }
+  if (static_cast<size_t>(end_ - next_) < object_size_) add_chunk();
+  void* p = next_;
+  next_ += object_size_;
+  return p;
+}
+
+void VertexSlab::deallocate(void* p) {
+  if (p == nullptr) return;
+  FreeObject* o = static_cast<FreeObject*>(p);
+  o->next = free_;
+  free_ = o;
+  // A worker frees all its vertices at its end: give the memory back then, so a later worker in
+  // the same process starts from empty chunks again.
+  if (--live_ == 0) release_all();
+}
+
+void VertexSlab::add_chunk() {
+  // Huge pages were tried and made loading slower: the kernel compacts memory on their faults.
+  void* chunk = std::malloc(kChunkBytes);
+  if (chunk == nullptr) throw std::bad_alloc();
+  chunks_.push_back(static_cast<char*>(chunk));
+  next_ = static_cast<char*>(chunk);
+  end_ = next_ + kChunkBytes;
+}
+
+void VertexSlab::release_all() {
+  for (char* c : chunks_) std::free(c);
+  chunks_.clear();
+  next_ = end_ = nullptr;
+  free_ = nullptr;
+}
