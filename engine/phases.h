@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// How many positions ahead the vertex phase fetches the vertex it will test.
+inline constexpr int kVertexPrefetch = 48;
+
 // Computes every vertex with messages (made active first) or active; a vertex that computes makes
 // its block active, so in vertex-then-block mode the block computes in the same superstep.
 template <class BlockT, class VertexT, class MessageT, class AggregatorT>
@@ -16,11 +19,15 @@ int vertex_phase(std::vector<BlockT*>& blocks, std::vector<VertexT*>& vertices,
   int active = 0;
   VertexT* const* vs = vertices.data();
   std::vector<MessageT>* in = incoming.data();
+  const int n = static_cast<int>(vertices.size());
   for (BlockT* b : blocks) {
     const int end = b->begin + b->size;
     for (int k = b->begin; k < end; ++k) {
       VertexT* v = vs[k];
       std::vector<MessageT>& m = in[k];
+      // Nearly every visit only tests the flag of a vertex that is not in cache, and the
+      // hardware does not fetch through the pointer list by itself.
+      if (k + kVertexPrefetch < n) __builtin_prefetch(&vs[k + kVertexPrefetch]->active);
       if (!m.empty()) {
         b->active = true;
         v->active = true;
