@@ -6,7 +6,6 @@
 #ifndef OSTRIN_RUNTIME_COMMUNICATION_H_
 #define OSTRIN_RUNTIME_COMMUNICATION_H_
 
-#include <utility>
 #include <vector>
 
 #include "runtime/serialization.h"
@@ -56,17 +55,16 @@ void all_to_all(std::vector<T>& list) {
       start_timer(TIMER_TRANSFER);
       obinstream in = recv_obinstream(p);
       stop_timer(TIMER_TRANSFER);
-      // Element p is still to be sent, so what arrived waits in a temporary.
+      // Element p is written out before what arrived is read into it, so it keeps its storage
+      // (a message list its capacity for the next superstep) with no temporary.
       start_timer(TIMER_SERIALIZE);
-      T received;
-      in >> received;
       ibinstream out;
       out << list[p];
+      in >> list[p];
       stop_timer(TIMER_SERIALIZE);
       start_timer(TIMER_TRANSFER);
       send_ibinstream(out, p);
       stop_timer(TIMER_TRANSFER);
-      list[p] = std::move(received);
     }
   }
   stop_timer(TIMER_COMM);

@@ -89,6 +89,18 @@ TEST(AllToAll, GenericElementType) {
   }
 }
 
+// The engine clears and refills the same lists every superstep: both sides of every pair keep
+// an element's storage, whatever length arrives in it.
+TEST(AllToAll, ElementsKeepTheirCapacity) {
+  const int me = _my_rank;
+  ExchangeList list = build(me, mixed_lengths);
+  for (std::vector<IntCharMsg>& l : list) l.reserve(4096);
+  all_to_all(list);
+  for (int j = 0; j < _num_workers; ++j) {
+    EXPECT_GE(list[j].capacity(), 4096u) << "element " << j << " on rank " << me;
+  }
+}
+
 // A clock that moves one second per reading, so every start-stop bracket adds exactly 1.
 double g_ticks = 0;
 void read_ticking_clock(timeval* now) {
