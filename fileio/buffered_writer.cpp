@@ -9,11 +9,13 @@
 
 BufferedWriter::BufferedWriter(const char* path, hdfsFS fs)
     : fs(fs), path(path), part_rank(-1), part_count(0), file(nullptr) {
+  reservePending();
   file = getWHandle(path, fs);
 }
 
 BufferedWriter::BufferedWriter(const char* path, hdfsFS fs, int part_rank)
     : fs(fs), path(path), part_rank(part_rank), part_count(0), file(nullptr) {
+  reservePending();
   nextHdl();
 }
 
@@ -21,6 +23,13 @@ BufferedWriter::~BufferedWriter() {
   writePending();
   if (hdfsFlush(fs, file) != 0) fileio_fail("Failed to 'flush' %s\n", path);
   hdfsCloseFile(fs, file);
+}
+
+void BufferedWriter::reservePending() {
+  // All that one piece holds, at once: growing by doubling would copy it and, for a moment, hold
+  // it twice. Pages of the reserve that no text reaches are never touched, so a short output
+  // costs no memory for it.
+  pending.reserve(kWriteThreshold + kPendingSlack);
 }
 
 void BufferedWriter::write(const char* text) { pending.append(text, strlen(text)); }

@@ -38,6 +38,10 @@ struct BufferedWriter {
   void nextHdl();
 
  private:
+  // Room past the threshold for the text appended just before the check that writes it.
+  static constexpr size_t kPendingSlack = 65536;
+
+  void reservePending();
   void writePending();
 };
 
