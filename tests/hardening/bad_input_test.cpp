@@ -187,6 +187,13 @@ const std::vector<Row>& rows() {
          append_line(c, r, kNewVertex + std::to_string(r) + std::string("\0\t8 x 3 99", 10));
          return Expect{Outcome::kAccepted, "", ""};
        }},
+      // Each worker reads its own part file and no other: one for a rank past the last worker is
+      // never read, and the run completes without it.
+      {"part_file_past_the_last_worker",
+       [](QueryCase& c, int, int workers) {
+         write_file(part_path(c, workers), kNewVertex + std::to_string(workers) + "\n");
+         return Expect{Outcome::kAccepted, "", ""};
+       }},
       {"empty_input_directory",
        [](QueryCase& c, int, int workers) {
          for (int k = 0; k < workers; ++k) fs::remove(part_path(c, k));
