@@ -85,7 +85,7 @@ enum Kind {
 };
 
 bool decode_ints(Decoder& d, std::vector<int>& v) {
-  uint64_t n;
+  uint64_t n = 0;
   if (!d.u64(n)) return false;
   if (n > (d.len - d.pos) / 4) return false;
   v.resize(n);
@@ -94,7 +94,7 @@ bool decode_ints(Decoder& d, std::vector<int>& v) {
 }
 
 bool decode_string(Decoder& d, std::string& s) {
-  uint64_t n;
+  uint64_t n = 0;
   if (!d.u64(n) || n > d.len - d.pos) return false;
   s.assign(reinterpret_cast<const char*>(d.data + d.pos), n);
   d.raw(n, s.data());
@@ -170,11 +170,11 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
       return true;
     }
     case kDoubles: {
-      uint64_t n;
+      uint64_t n = 0;
       if (!d.u64(n) || n > (d.len - d.pos) / 8) return false;
       std::vector<double> want(n);
       for (double& x : want) {
-        uint64_t bits;
+        uint64_t bits = 0;
         d.u64(bits);
         std::memcpy(&x, &bits, sizeof x);
       }
@@ -225,7 +225,7 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
       return true;
     }
     case kMessages: {
-      uint64_t n;
+      uint64_t n = 0;
       if (!d.u64(n) || n > (d.len - d.pos) / 5) return false;
       std::vector<msgpair<int, char>> want(n);
       for (auto& e : want) {
@@ -243,7 +243,7 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
     }
     case kStrings: {
       // The generic list reader over an element whose own reader can run out of bytes.
-      uint64_t n;
+      uint64_t n = 0;
       if (!d.u64(n)) return false;
       if (n > d.len - d.pos) return false;  // every element takes at least one byte
       std::vector<std::string> want(n);
@@ -257,7 +257,7 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
       return true;
     }
     case kIntpairs: {
-      uint64_t n;
+      uint64_t n = 0;
       if (!d.u64(n) || n > d.len - d.pos) return false;
       std::vector<intpair> want(n);
       for (intpair& p : want) {
@@ -275,7 +275,7 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
       return true;
     }
     case kIntLists: {
-      uint64_t n;
+      uint64_t n = 0;
       if (!d.u64(n) || n > d.len - d.pos) return false;
       std::vector<std::vector<int>> want(n);
       for (std::vector<int>& v : want) {
