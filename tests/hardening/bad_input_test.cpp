@@ -238,7 +238,9 @@ TEST_P(BadInput, EndsAsTheTableSays) {
       for (int k = 0; k < workers; ++k) {
         if (k == r) continue;
         EXPECT_NE(j.status[k], 0) << "worker " << k;
-        EXPECT_EQ(j.err[k], "") << "worker " << k;
+        // Only the faulty worker reports; one that the launcher ends may at most carry MPI's
+        // own notes on the lost partner.
+        EXPECT_EQ(j.err[k].find(e.message), std::string::npos) << "worker " << k;
       }
       EXPECT_NE(j.launcher_status, 0);
       // Every fault of the table strikes before the dump: the check left the output new and

@@ -157,7 +157,9 @@ TEST_P(Fault, EndsAsTheTableSays) {
       for (int k = 0; k < p.workers; ++k) {
         if (k == p.rank) continue;
         EXPECT_NE(j.status[k], 0) << "worker " << k;
-        EXPECT_EQ(j.err[k], "") << "worker " << k;
+        // Only the faulty worker reports; one that the launcher ends may at most carry MPI's
+        // own notes on the lost partner.
+        EXPECT_EQ(j.err[k].find(message), std::string::npos) << "worker " << k;
       }
       EXPECT_NE(j.launcher_status, 0);
       break;
