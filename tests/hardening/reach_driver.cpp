@@ -6,6 +6,8 @@
 // --kill: the rank raises SIGKILL inside the flag reduction at the head of superstep STEP, so it
 //   dies mid-run while every other worker waits on it in that collective. The hook sits in this
 //   binary's MPI_Allreduce (the MPI profiling interface): no sleep, no race.
+// --fail needs the local client's failure seam; a build against an installed client has no
+// --fail.
 #include <mpi.h>
 
 #include <csignal>
@@ -16,7 +18,9 @@
 
 #include "apps/reach/reach_worker.h"
 #include "engine/globals.h"
+#ifdef OSTRIN_HARDENING_FAULTS
 #include "hdfs/hdfs_fault.h"
+#endif
 #include "runtime/workers.h"
 
 namespace {
@@ -24,6 +28,7 @@ namespace {
 int kill_step = -1;
 int kill_rank = -1;
 
+#ifdef OSTRIN_HARDENING_FAULTS
 bool parse_op(const char* name, HdfsOp& op) {
   static const struct {
     const char* name;
@@ -46,6 +51,7 @@ bool parse_op(const char* name, HdfsOp& op) {
   }
   return false;
 }
+#endif
 
 [[noreturn]] void usage(const char* self) {
   std::fprintf(stderr, "usage: %s IN OUT [--fail OP SKIP RANK] [--kill STEP RANK]\n", self);
@@ -67,17 +73,23 @@ extern "C" int MPI_Allreduce(const void* sendbuf, void* recvbuf, int count, MPI_
 
 int main(int argc, char** argv) {
   if (argc < 3) usage(argv[0]);
+#ifdef OSTRIN_HARDENING_FAULTS
   bool fail = false;
   HdfsOp fail_op = HDFS_OP_CONNECT;
   int fail_skip = 0, fail_rank = -1;
+#endif
   for (int i = 3; i < argc; ++i) {
+#ifdef OSTRIN_HARDENING_FAULTS
     if (std::strcmp(argv[i], "--fail") == 0 && i + 3 < argc) {
       if (!parse_op(argv[i + 1], fail_op)) usage(argv[0]);
       fail = true;
       fail_skip = std::atoi(argv[i + 2]);
       fail_rank = std::atoi(argv[i + 3]);
       i += 3;
-    } else if (std::strcmp(argv[i], "--kill") == 0 && i + 2 < argc) {
+      continue;
+    }
+#endif
+    if (std::strcmp(argv[i], "--kill") == 0 && i + 2 < argc) {
       kill_step = std::atoi(argv[i + 1]);
       kill_rank = std::atoi(argv[i + 2]);
       i += 2;
@@ -86,7 +98,9 @@ int main(int argc, char** argv) {
     }
   }
   init_workers();
+#ifdef OSTRIN_HARDENING_FAULTS
   if (fail && _my_rank == fail_rank) hdfs_fail_next(fail_op, fail_skip, 1);
+#endif
   const int status = ostrin_app_reach(argv[1], argv[2]);
   worker_finalize();
   return status;
