@@ -2,7 +2,7 @@
 // Each direction is two collectives with root 0: the byte lengths as MPI_INT, then the bytes as
 // MPI_CHAR. Rank 0 calls the master side, every other worker the slave side, and all workers take
 // part in the same gathers and broadcasts in the same order. A value, or a gather's total, over the
-// MPI count limit (2147483647 bytes) ends the job through MPI_Abort with a message.
+// MPI count limit (2147483647 bytes) ends the job with a message and exit status 255.
 // Each call accumulates TIMER_COMM, and TIMER_SERIALIZE and TIMER_TRANSFER over its steps.
 #ifndef OSTRIN_RUNTIME_GATHER_H_
 #define OSTRIN_RUNTIME_GATHER_H_

@@ -1,5 +1,5 @@
-// Drives a gather or broadcast over a lowered MPI count limit; the job must end through MPI_Abort
-// with the runtime's message, which CTest looks for. Reaching the end prints "NOT ENDED".
+// Drives a gather or broadcast over a lowered MPI count limit; the job must end with the runtime's
+// message, which CTest looks for. Reaching the end prints "NOT ENDED".
 //   gather_limit_check value|total|bcast
 #include <cstdio>
 #include <string>
