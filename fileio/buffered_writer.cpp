@@ -22,7 +22,12 @@ BufferedWriter::BufferedWriter(const char* path, hdfsFS fs, int part_rank)
 BufferedWriter::~BufferedWriter() {
   writePending();
   if (hdfsFlush(fs, file) != 0) fileio_fail("Failed to 'flush' %s\n", path);
-  hdfsCloseFile(fs, file);
+  closeFile();
+}
+
+void BufferedWriter::closeFile() {
+  // A client may commit a written file only when it is closed, so a failed close loses text.
+  if (hdfsCloseFile(fs, file) != 0) fileio_fail("Failed to close %s!\n", path);
 }
 
 void BufferedWriter::reservePending() {
@@ -46,7 +51,7 @@ void BufferedWriter::nextHdl() {
                          : "part_" + std::to_string(part_rank) + "_" + std::to_string(part_count);
   if (part_count > 0) {
     if (hdfsFlush(fs, file) != 0) fileio_fail("Failed to 'flush' %s\n", path);
-    hdfsCloseFile(fs, file);
+    closeFile();
   }
   part_count++;
   std::string joined = std::string(path) + "/" + name;

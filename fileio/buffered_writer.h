@@ -41,6 +41,7 @@ struct BufferedWriter {
   // Room past the threshold for the text appended just before the check that writes it.
   static constexpr size_t kPendingSlack = 65536;
 
+  void closeFile();
   void reservePending();
   void writePending();
 };

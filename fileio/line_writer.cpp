@@ -14,7 +14,12 @@ LineWriter::LineWriter(const char* dir, hdfsFS fs, int part_rank)
 
 LineWriter::~LineWriter() {
   if (hdfsFlush(fs, file) != 0) fileio_fail("Failed to 'flush' %s\n", dir);
-  hdfsCloseFile(fs, file);
+  closeFile();
+}
+
+void LineWriter::closeFile() {
+  // A client may commit a written file only when it is closed, so a failed close loses lines.
+  if (hdfsCloseFile(fs, file) != 0) fileio_fail("Failed to close %s!\n", dir);
 }
 
 void LineWriter::nextHdl() {
@@ -23,7 +28,7 @@ void LineWriter::nextHdl() {
   name += std::to_string(part_count);
   if (part_count > 0) {
     if (hdfsFlush(fs, file) != 0) fileio_fail("Failed to 'flush' %s\n", dir);
-    hdfsCloseFile(fs, file);
+    closeFile();
   }
   part_bytes = 0;
   part_count++;

@@ -32,6 +32,9 @@ struct LineWriter {
   void nextHdl();
   // Writes len bytes and then the line end.
   void writeLine(const char* line, int len);
+
+ private:
+  void closeFile();
 };
 
 #endif  // OSTRIN_FILEIO_LINE_WRITER_H_

@@ -128,6 +128,8 @@ TEST_F(FileFailuresDeathTest, LineWriter) {
       {"flush when rolling", writer(HDFS_OP_FLUSH, 0, roll), "Failed to 'flush' " + dir + "\n"},
       {"flush at destruction", writer(HDFS_OP_FLUSH, 0, oneLine),
        "Failed to 'flush' " + dir + "\n"},
+      {"close when rolling", writer(HDFS_OP_CLOSE, 0, roll), "Failed to close " + dir + "!\n"},
+      {"close at destruction", writer(HDFS_OP_CLOSE, 0, oneLine), "Failed to close " + dir + "!\n"},
   });
 }
 
@@ -168,5 +170,11 @@ TEST_F(FileFailuresDeathTest, BufferedWriter) {
        "Failed to 'flush' " + dir + "\n"},
       {"flush at destruction, one file", writer(-1, HDFS_OP_FLUSH, 0, someText),
        "Failed to 'flush' " + out + "\n"},
+      {"close when rolling", writer(2, HDFS_OP_CLOSE, 0, fullCheck),
+       "Failed to close " + dir + "!\n"},
+      {"close at destruction, part mode", writer(2, HDFS_OP_CLOSE, 0, someText),
+       "Failed to close " + dir + "!\n"},
+      {"close at destruction, one file", writer(-1, HDFS_OP_CLOSE, 0, someText),
+       "Failed to close " + out + "!\n"},
   });
 }

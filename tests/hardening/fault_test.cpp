@@ -35,6 +35,7 @@ enum class Output {
   kAbsent,          // deleted and not created anew
   kEmpty,           // new and empty
   kOwnEmpty,        // the faulty worker's part file exists and is empty
+  kOwnWhole,        // the faulty worker's part file holds its whole result
   kNoOwn,           // the faulty worker's part file does not exist
   kResult,          // the complete result, nothing else
   kResultAndStale,  // the complete result beside the stale file of the earlier run
@@ -97,8 +98,9 @@ std::vector<Row> rows_for(int rank) {
       {"flush", 0, false, Outcome::kFails, "Failed to 'flush' OUT/part_R\n", Output::kOwnEmpty,
        "dump: flush result"},
       {"flush", 1, false, Outcome::kCompletes, "", Output::kResult, "no second flush"},
-      // The flush before it has written everything, and nothing looks at the close.
-      {"close", 1, false, Outcome::kCompletes, "", Output::kResult, "dump: close result file"},
+      // The flush before it has written everything, but a client may commit only at the close.
+      {"close", 1, false, Outcome::kFails, "Failed to close OUT/part_R!\n", Output::kOwnWhole,
+       "dump: close result file"},
       {"close", 2, false, Outcome::kCompletes, "", Output::kResult, "no third close"},
   };
   rows.insert(rows.end(), run_rows.begin(), run_rows.end());
@@ -190,9 +192,12 @@ TEST_P(Fault, EndsAsTheTableSays) {
       EXPECT_EQ(describe_dir(c.out), "(empty)");
       break;
     case Output::kOwnEmpty:
+    case Output::kOwnWhole:
     case Output::kNoOwn: {
       if (row.output == Output::kOwnEmpty) {
         EXPECT_TRUE(fs::is_regular_file(own) && fs::file_size(own) == 0) << own;
+      } else if (row.output == Output::kOwnWhole) {
+        EXPECT_EQ(read_file(own), result_text(c.expected[p.rank])) << own;
       } else {
         EXPECT_FALSE(fs::exists(own)) << own;
       }
