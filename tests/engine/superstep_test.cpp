@@ -182,6 +182,39 @@ TEST_F(Superstep, BlockMessagesActivateHaltedBlocks) {
   }
 }
 
+// Messages sent in superstep 1 arrive in a wake-all superstep 2, which computes every vertex and
+// block and consumes them; superstep 3 runs only because of a bare has-messages bit, and nothing
+// in it may compute as if those messages were still waiting.
+TEST_F(Superstep, MessagesConsumedInAWakeAllSuperstepAreNotSeenAgain) {
+  script = TestScript();
+  write_input(two_blocks(_my_rank));
+  const int r = _my_rank;
+  script.vertex = [&](TestVertex& self, std::vector<char>&) {
+    if (global_step_num == 1 && self.id == r * 10) {
+      send_vertex_message(r, r * 10 + 1, 'v');
+      wakeAll();
+    }
+    if (global_step_num == 2 && self.id == r * 10) hasMsg();
+    self.active = false;
+  };
+  script.block = [&](TestBlock& self, std::vector<char>&, std::vector<TestVertex*>&) {
+    if (global_step_num == 1 && self.block_id == r * 10) send_block_message(r, r * 10 + 1, 'b');
+    self.active = false;
+  };
+  {
+    TestWorker<> worker;
+    worker.compute_mode = COMPUTE_VERTEX_BLOCK;
+    run(worker);
+  }
+  std::vector<Event> expected;
+  append_all(expected, 1, r, true, true);
+  for (int j = 0; j < 4; ++j) expected.push_back(v(2, r * 10 + j, j == 1 ? "v" : ""));
+  for (int j = 0; j < 2; ++j) expected.push_back(b(2, r * 10 + j, j == 1 ? "b" : ""));
+  EXPECT_EQ(events(), expected);
+  EXPECT_EQ(global_step_num, 4);
+  clearBits();
+}
+
 // Vertex r*10+1 stays active through superstep 2, when its block, which halted in superstep 1,
 // computes because of it and halts it. The vertex was counted active after the vertex phase, so
 // superstep 3 still runs, with nothing left to compute.
