@@ -46,4 +46,46 @@ void pickLeastLoaded(const Record& record, std::vector<long long>& loads,
   loads[w] += record.file_size;
 }
 
+// One assignment rule run over its input, in each shape of the result. `assign` is called as
+// assign(records, n, lists) with sizedFName records (one directory, pointing into its listing,
+// which is freed only after the last pick, so each name is copied once, into the result) or
+// sizedFString records (several directories pooled). Each checks the worker count first.
+template <class Assign>
+void assignDirectory(const char* dir, int n, std::vector<std::string>* lists, Assign assign) {
+  hdfsFS fs = connectForListing();
+  int count = 0;
+  hdfsFileInfo* listing = listDirectory(fs, dir, &count);
+  std::vector<sizedFName> records;
+  keepFiles(listing, count, records);
+  assign(records, n, lists);
+  hdfsFreeFileInfo(listing, count);
+}
+
+template <class Assign>
+std::vector<std::string>* assignDirectoryToArray(const char* dir, int n, Assign assign) {
+  requireWorkers(n);
+  std::vector<std::string>* assignment = new std::vector<std::string>[n];
+  assignDirectory(dir, n, assignment, assign);
+  return assignment;
+}
+
+template <class Assign>
+std::vector<std::vector<std::string>>* assignDirectoryToList(const char* dir, int n,
+                                                             Assign assign) {
+  requireWorkers(n);
+  auto* assignment = new std::vector<std::vector<std::string>>(n);
+  assignDirectory(dir, n, assignment->data(), assign);
+  return assignment;
+}
+
+template <class Assign>
+std::vector<std::vector<std::string>>* assignPooledToList(const std::vector<std::string>& dirs,
+                                                          int n, Assign assign) {
+  requireWorkers(n);
+  auto* assignment = new std::vector<std::vector<std::string>>(n);
+  std::vector<sizedFString> records = listPooled(dirs);
+  assign(records, n, assignment->data());
+  return assignment;
+}
+
 #endif  // OSTRIN_TOOLS_ASSIGN_STEPS_H_

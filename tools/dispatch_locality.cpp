@@ -18,38 +18,31 @@ long workerNumber(const char* base) {
   return std::strtol(underscore != nullptr ? underscore + 1 : base, nullptr, 10);
 }
 
-template <class Record>
-void assignByNumber(std::vector<Record>& records, int n, std::vector<std::string>* lists) {
-  long long total = 0;
-  for (const Record& r : records) total += r.file_size;
-  std::vector<long long> loads(n, 0);
-  const long long average = total / n;
-  std::sort(records.begin(), records.end());
+// Each file to the worker its name gives while that worker stays within the average load; the
+// rest by the least-loaded pick, in the size order.
+struct ByNumber {
+  template <class Record>
+  void operator()(std::vector<Record>& records, int n, std::vector<std::string>* lists) const {
+    long long total = 0;
+    for (const Record& r : records) total += r.file_size;
+    std::vector<long long> loads(n, 0);
+    const long long average = total / n;
+    std::sort(records.begin(), records.end());
 
-  // Leftovers keep pointers to the records, so nothing is copied before it enters the result.
-  std::vector<const Record*> leftover;
-  for (const Record& r : records) {
-    long w = workerNumber(rfind(recordName(r), '/'));
-    if (w >= 0 && w < n && loads[w] + r.file_size <= average) {
-      lists[w].push_back(recordName(r));
-      loads[w] += r.file_size;
-    } else {
-      leftover.push_back(&r);
+    // Leftovers keep pointers to the records, so nothing is copied before it enters the result.
+    std::vector<const Record*> leftover;
+    for (const Record& r : records) {
+      long w = workerNumber(rfind(recordName(r), '/'));
+      if (w >= 0 && w < n && loads[w] + r.file_size <= average) {
+        lists[w].push_back(recordName(r));
+        loads[w] += r.file_size;
+      } else {
+        leftover.push_back(&r);
+      }
     }
+    for (const Record* r : leftover) pickLeastLoaded(*r, loads, lists);
   }
-  for (const Record* r : leftover) pickLeastLoaded(*r, loads, lists);
-}
-
-// The one-directory work; the listing outlives both passes since the records point into it.
-void dispatchOne(const char* inDir, int n, std::vector<std::string>* lists) {
-  hdfsFS fs = connectForListing();
-  int count = 0;
-  hdfsFileInfo* listing = listDirectory(fs, inDir, &count);
-  std::vector<sizedFName> records;
-  keepFiles(listing, count, records);
-  assignByNumber(records, n, lists);
-  hdfsFreeFileInfo(listing, count);
-}
+};
 
 }  // namespace
 
@@ -59,17 +52,11 @@ const char* rfind(const char* s, char c) {
 }
 
 std::vector<std::string>* dispatchLocality(const char* inDir, int numSlaves) {
-  requireWorkers(numSlaves);
-  std::vector<std::string>* assignment = new std::vector<std::string>[numSlaves];
-  dispatchOne(inDir, numSlaves, assignment);
-  return assignment;
+  return assignDirectoryToArray(inDir, numSlaves, ByNumber());
 }
 
 std::vector<std::vector<std::string>>* dispatchLocality(const char* inDir) {
-  requireWorkers(_num_workers);
-  auto* assignment = new std::vector<std::vector<std::string>>(_num_workers);
-  dispatchOne(inDir, _num_workers, assignment->data());
-  return assignment;
+  return assignDirectoryToList(inDir, _num_workers, ByNumber());
 }
 
 std::vector<std::vector<std::string>>* dispatchLocality(std::vector<std::string> inDirs) {
@@ -78,9 +65,5 @@ std::vector<std::vector<std::string>>* dispatchLocality(std::vector<std::string>
 
 std::vector<std::vector<std::string>>* dispatchLocalityPooled(std::vector<std::string> inDirs,
                                                               int numSlaves) {
-  requireWorkers(numSlaves);
-  auto* assignment = new std::vector<std::vector<std::string>>(numSlaves);
-  std::vector<sizedFString> records = listPooled(inDirs);
-  assignByNumber(records, numSlaves, assignment->data());
-  return assignment;
+  return assignPooledToList(inDirs, numSlaves, ByNumber());
 }
