@@ -122,7 +122,10 @@ ReachVertex* ReachLineParser::parse(char* line) {
       if (*p == '\0') break;
       if (!read_number<' '>(p, end, e.id)) fail("neighbour id out of the 32-bit range");
       skip_spaces(p);
-      if (*p == '\0') fail("stray field after the last neighbour entry");
+      if (*p == '\0') {
+        fail(entries_.empty() ? "incomplete neighbour entry (1 of 4 fields)"
+                              : "stray field after the last neighbour entry");
+      }
       to_field_end<' '>(p);
       skip_spaces(p);
       if (*p == '\0') fail("incomplete neighbour entry (2 of 4 fields)");

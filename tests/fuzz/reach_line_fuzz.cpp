@@ -87,7 +87,10 @@ Reading read_line(std::string s, int workers) {
       if (!field(' ', f)) break;
       const long long id = leading_number(f);
       if (!in_32_bits(id)) return fail("neighbour id out of the 32-bit range");
-      if (!field(' ', f)) return fail("stray field after the last neighbour entry");
+      if (!field(' ', f)) {
+        return fail(r.entries.empty() ? "incomplete neighbour entry (1 of 4 fields)"
+                                      : "stray field after the last neighbour entry");
+      }
       if (!field(' ', f)) return fail("incomplete neighbour entry (2 of 4 fields)");
       const long long block = leading_number(f);
       if (!in_32_bits(block)) return fail("neighbour block id out of the 32-bit range");

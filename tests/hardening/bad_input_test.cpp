@@ -91,7 +91,8 @@ const std::vector<Row>& rows() {
        [](QueryCase& c, int r, int) { return rejected_line(c, r, "7 3 ", kFewFields); }},
       {"one_neighbour_field",
        [](QueryCase& c, int r, int) {
-         return rejected_line(c, r, kNewVertex + std::to_string(r) + "\t8", kStray);
+         return rejected_line(c, r, kNewVertex + std::to_string(r) + "\t8",
+                              "incomplete neighbour entry (1 of 4 fields)");
        }},
       {"two_neighbour_fields",
        [](QueryCase& c, int r, int) {
