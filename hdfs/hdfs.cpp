@@ -3,6 +3,8 @@
 // it moves fewer bytes than asked, and any other failure becomes the interface's failure result.
 // Small writes are gathered in a per-file buffer so that line-at-a-time writers do not cost one
 // system call per line; requests of a buffer's size or more go straight to the file.
+// Paths are taken as a cluster client takes them: repeated and trailing slashes name the same
+// path as one slash and none, so "dir/file/" is the plain file "dir/file".
 #include "hdfs/hdfs.h"
 
 #include <dirent.h>
@@ -48,6 +50,17 @@ static long sys(Call call) {
     r = static_cast<long>(call());
   } while (r == -1 && errno == EINTR);
   return r;
+}
+
+// The path that the file system is asked about. The kernel would refuse "dir/file/" for a plain
+// file, and would follow a link named "link/", where the client means the link itself.
+static std::string client_path(const char* path) {
+  std::string p;
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (*c != '/' || p.empty() || p.back() != '/') p += *c;
+  }
+  if (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
 }
 
 static bool read_dir_entries(DIR* dir, std::vector<std::string>& names) {
@@ -144,7 +157,8 @@ hdfsFile hdfsOpenFile(hdfsFS fs, const char* path, int flags, int, short, tSize)
     default:
       return nullptr;
   }
-  int fd = static_cast<int>(sys([&] { return open(path, mode | O_CLOEXEC, 0666); }));
+  const std::string at = client_path(path);
+  int fd = static_cast<int>(sys([&] { return open(at.c_str(), mode | O_CLOEXEC, 0666); }));
   if (fd < 0) return nullptr;
   struct stat st;
   if (sys([&] { return fstat(fd, &st); }) != 0 || S_ISDIR(st.st_mode)) {
@@ -212,25 +226,27 @@ int hdfsFlush(hdfsFS fs, hdfsFile file) {
 int hdfsExists(hdfsFS fs, const char* path) {
   if (fs == nullptr || path == nullptr) return -1;
   if (injected(HDFS_OP_EXISTS)) return -1;
+  const std::string at = client_path(path);
   struct stat st;
-  return sys([&] { return lstat(path, &st); }) == 0 ? 0 : -1;
+  return sys([&] { return lstat(at.c_str(), &st); }) == 0 ? 0 : -1;
 }
 
 int hdfsDelete(hdfsFS fs, const char* path, int recursive) {
   if (fs == nullptr || path == nullptr) return -1;
   if (injected(HDFS_OP_DELETE)) return -1;
+  const std::string at = client_path(path);
   struct stat st;
-  if (sys([&] { return lstat(path, &st); }) != 0) return -1;
-  if (!S_ISDIR(st.st_mode)) return sys([&] { return unlink(path); }) == 0 ? 0 : -1;
-  if (!recursive) return sys([&] { return rmdir(path); }) == 0 ? 0 : -1;
+  if (sys([&] { return lstat(at.c_str(), &st); }) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) return sys([&] { return unlink(at.c_str()); }) == 0 ? 0 : -1;
+  if (!recursive) return sys([&] { return rmdir(at.c_str()); }) == 0 ? 0 : -1;
   // Depth first and without following links: a link inside the tree is removed, not its target.
-  return nftw(path, remove_entry, 32, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -1;
+  return nftw(at.c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -1;
 }
 
 int hdfsCreateDirectory(hdfsFS fs, const char* path) {
   if (fs == nullptr || path == nullptr || path[0] == '\0') return -1;
   if (injected(HDFS_OP_CREATE_DIRECTORY)) return -1;
-  std::string prefix(path);
+  const std::string prefix = client_path(path);
   // Each parent first; a component that is already a directory (made meanwhile by another
   // worker, too) is no failure.
   for (size_t i = 1; i <= prefix.size(); ++i) {
@@ -247,7 +263,8 @@ hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries) {
   if (numEntries != nullptr) *numEntries = 0;
   if (fs == nullptr || path == nullptr || numEntries == nullptr) return nullptr;
   if (injected(HDFS_OP_LIST_DIRECTORY)) return nullptr;
-  DIR* dir = opendir(path);
+  const std::string at = client_path(path);
+  DIR* dir = opendir(at.c_str());
   if (dir == nullptr) return nullptr;
   std::vector<std::string> names;
   bool ok = read_dir_entries(dir, names);
@@ -255,8 +272,8 @@ hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries) {
   if (!ok) return nullptr;
   std::sort(names.begin(), names.end());
 
-  std::string base(path);
-  if (base.empty() || base.back() != '/') base += '/';
+  std::string base = at;
+  if (base.back() != '/') base += '/';
   // At least one slot so that an empty directory is told apart from a failure.
   hdfsFileInfo* infos =
       static_cast<hdfsFileInfo*>(calloc(std::max<size_t>(names.size(), 1), sizeof(hdfsFileInfo)));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "fileio/connections.h"
 #include "fileio/dir_check.h"
@@ -17,11 +18,18 @@ struct FreeDeleter {
   void operator()(char* p) const { std::free(p); }
 };
 
+std::unique_ptr<char, FreeDeleter> resolved(const char* path) {
+  // The client reads "file/" as "file", where realpath would find nothing to resolve.
+  std::string named(path);
+  while (named.size() > 1 && named.back() == '/') named.pop_back();
+  return std::unique_ptr<char, FreeDeleter>(realpath(named.c_str(), nullptr));
+}
+
 // True when localPath, resolved through symbolic links, is dir or lies below it. A path that
 // does not resolve exists nowhere, so nothing can lie inside it.
 bool liesInside(const char* localPath, const char* dir) {
-  std::unique_ptr<char, FreeDeleter> file(realpath(localPath, nullptr));
-  std::unique_ptr<char, FreeDeleter> root(realpath(dir, nullptr));
+  std::unique_ptr<char, FreeDeleter> file = resolved(localPath);
+  std::unique_ptr<char, FreeDeleter> root = resolved(dir);
   if (!file || !root) return false;
   size_t len = std::strlen(root.get());
   if (std::strncmp(file.get(), root.get(), len) != 0) return false;

@@ -42,6 +42,7 @@ static int checked(const std::function<int()>& check, std::string& err) {
 
 TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
   enum Output { kOutputMissing, kOutputFull, kOutputFile };
+  enum Message { kNoMessage, kOutputExists, kInputMissing };
   enum After { kFreshOutput, kOutputUntouched };
   struct Case {
     const char* name;
@@ -49,49 +50,61 @@ TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
     Output output;
     bool overwrite;
     int result;
-    std::string message;  // printed when print is set
+    Message message;  // printed when print is set
     After after;
   };
   const std::vector<Case> cases = {
-      {"missing output is created", in, kOutputMissing, false, 0, "", kFreshOutput},
-      {"missing output is created, overwrite", in, kOutputMissing, true, 0, "", kFreshOutput},
-      {"existing output kept without overwrite", in, kOutputFull, false, -1,
-       "Output path \"" + out + "\" already exists!\n", kOutputUntouched},
-      {"existing output replaced with overwrite", in, kOutputFull, true, 0, "", kFreshOutput},
-      {"missing input leaves the output alone", missing, kOutputFull, true, -1,
-       "Input path \"" + missing + "\" does not exist!\n", kOutputUntouched},
-      {"a file passes as input", in + "/part_0", kOutputMissing, false, 0, "", kFreshOutput},
-      {"a file as output counts as existing", in, kOutputFile, false, -1,
-       "Output path \"" + out + "\" already exists!\n", kOutputUntouched},
-      {"a file as output is replaced by a directory", in, kOutputFile, true, 0, "", kFreshOutput},
+      {"missing output is created", in, kOutputMissing, false, 0, kNoMessage, kFreshOutput},
+      {"missing output is created, overwrite", in, kOutputMissing, true, 0, kNoMessage,
+       kFreshOutput},
+      {"existing output kept without overwrite", in, kOutputFull, false, -1, kOutputExists,
+       kOutputUntouched},
+      {"existing output replaced with overwrite", in, kOutputFull, true, 0, kNoMessage,
+       kFreshOutput},
+      {"missing input leaves the output alone", missing, kOutputFull, true, -1, kInputMissing,
+       kOutputUntouched},
+      {"a file passes as input", in + "/part_0", kOutputMissing, false, 0, kNoMessage,
+       kFreshOutput},
+      {"a file as output counts as existing", in, kOutputFile, false, -1, kOutputExists,
+       kOutputUntouched},
+      {"a file as output is replaced by a directory", in, kOutputFile, true, 0, kNoMessage,
+       kFreshOutput},
   };
   for (const Case& c : cases) {
-    for (bool print : {true, false}) {
-      for (bool as_list : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent") +
-                     (as_list ? ", list" : ", one input"));
-        std::filesystem::remove_all(out);
-        if (c.output == kOutputFull) makeFullOutput();
-        if (c.output == kOutputFile) writeFile(out, "old");
-        std::string err;
-        int result = checked(
-            [&] {
-              return as_list ? dirCheck(std::vector<std::string>{c.input}, out.c_str(), print,
-                                        c.overwrite)
-                             : dirCheck(c.input.c_str(), out.c_str(), print, c.overwrite);
-            },
-            err);
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(err, print ? c.message : "");
-        if (c.after == kFreshOutput) {
-          EXPECT_TRUE(isDirectory(out));
-          EXPECT_TRUE(std::filesystem::is_empty(out));
-        } else if (c.output == kOutputFull) {
-          EXPECT_EQ(readFile(out + "/old"), "old");
-        } else {
-          EXPECT_EQ(readFile(out), "old");
+    // A trailing slash names the same path, a plain file's too; messages show the path as given.
+    for (const char* tail : {"", "/"}) {
+      for (bool print : {true, false}) {
+        for (bool as_list : {false, true}) {
+          SCOPED_TRACE(std::string(c.name) + (*tail ? ", trailing slash" : "") +
+                       (print ? ", print" : ", silent") + (as_list ? ", list" : ", one input"));
+          const std::string input = c.input + tail, output = out + tail;
+          std::filesystem::remove_all(out);
+          if (c.output == kOutputFull) makeFullOutput();
+          if (c.output == kOutputFile) writeFile(out, "old");
+          std::string err;
+          int result = checked(
+              [&] {
+                return as_list ? dirCheck(std::vector<std::string>{input}, output.c_str(), print,
+                                          c.overwrite)
+                               : dirCheck(input.c_str(), output.c_str(), print, c.overwrite);
+              },
+              err);
+          EXPECT_EQ(result, c.result);
+          const std::string message =
+              c.message == kOutputExists   ? "Output path \"" + output + "\" already exists!\n"
+              : c.message == kInputMissing ? "Input path \"" + input + "\" does not exist!\n"
+                                           : "";
+          EXPECT_EQ(err, print ? message : "");
+          if (c.after == kFreshOutput) {
+            EXPECT_TRUE(isDirectory(out));
+            EXPECT_TRUE(std::filesystem::is_empty(out));
+          } else if (c.output == kOutputFull) {
+            EXPECT_EQ(readFile(out + "/old"), "old");
+          } else {
+            EXPECT_EQ(readFile(out), "old");
+          }
+          EXPECT_EQ(readFile(in + "/part_0"), "input");
         }
-        EXPECT_EQ(readFile(in + "/part_0"), "input");
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hdfs/hdfs.h"
@@ -235,6 +236,81 @@ TEST_F(HdfsClient, ListsFullPathsKindsAndSizes) {
   EXPECT_EQ(hdfsListDirectory(fs, (tmp / "missing").c_str(), &n), nullptr);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(hdfsListDirectory(fs, (dir + "/b_file").c_str(), &n), nullptr);
+}
+
+// A cluster client reads "a//b/" as "a/b": every operation that takes a path must see the plain
+// file or the directory the path names, whatever slashes follow it.
+TEST_F(HdfsClient, RepeatedAndTrailingSlashesNameTheSamePath) {
+  const std::string outside = tmp / "outside";
+  ASSERT_EQ(hdfsCreateDirectory(fs, outside.c_str()), 0);
+  writeFile(outside + "/keep", "keep");
+  const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>>
+      spellings = {
+          {"as written", [](const std::string& p) { return p; }},
+          {"trailing slash", [](const std::string& p) { return p + "/"; }},
+          {"trailing slashes", [](const std::string& p) { return p + "///"; }},
+          {"doubled inner slash",
+           [](const std::string& p) {
+             return p.substr(0, p.rfind('/')) + "//" + p.substr(p.rfind('/') + 1) + "/";
+           }},
+      };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.first);
+    const std::string file = tmp / "file", dir = tmp / "dir", link = tmp / "link";
+    writeFile(file, "content");
+    ASSERT_EQ(hdfsCreateDirectory(fs, (dir + "/sub").c_str()), 0);
+    writeFile(dir + "/x", "x");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    auto at = [&](const std::string& p) { return spelling.second(p); };
+
+    EXPECT_EQ(hdfsExists(fs, at(file).c_str()), 0);
+    EXPECT_EQ(hdfsExists(fs, at(dir).c_str()), 0);
+    EXPECT_NE(hdfsExists(fs, at(tmp / "missing").c_str()), 0);
+
+    hdfsFile r = hdfsOpenFile(fs, at(file).c_str(), O_RDONLY, 0, 0, 0);
+    ASSERT_NE(r, nullptr);
+    char buf[16];
+    EXPECT_EQ(hdfsRead(fs, r, buf, sizeof buf), 7);
+    EXPECT_EQ(hdfsCloseFile(fs, r), 0);
+    hdfsFile w = hdfsOpenFile(fs, at(tmp / "written").c_str(), O_WRONLY, 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(hdfsWrite(fs, w, "new", 3), 3);
+    EXPECT_EQ(hdfsCloseFile(fs, w), 0);
+    EXPECT_EQ(readFile(tmp / "written"), "new");
+    EXPECT_EQ(hdfsOpenFile(fs, at(dir).c_str(), O_RDONLY, 0, 0, 0), nullptr);
+
+    int n = -1;
+    hdfsFileInfo* info = hdfsListDirectory(fs, at(dir).c_str(), &n);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::string(info[0].mName), dir + "/sub");
+    EXPECT_EQ(std::string(info[1].mName), dir + "/x");
+    hdfsFreeFileInfo(info, n);
+    EXPECT_EQ(hdfsListDirectory(fs, at(file).c_str(), &n), nullptr);
+
+    EXPECT_EQ(hdfsCreateDirectory(fs, at(file).c_str()), -1);
+    EXPECT_EQ(hdfsCreateDirectory(fs, at(tmp / "made/deeper").c_str()), 0);
+    EXPECT_TRUE(isDirectory(tmp / "made/deeper"));
+
+    // The link itself goes, as without the slash; what it points to stays.
+    EXPECT_EQ(hdfsDelete(fs, at(link).c_str(), 1), 0);
+    EXPECT_FALSE(pathExists(link));
+    EXPECT_EQ(readFile(outside + "/keep"), "keep");
+    EXPECT_EQ(hdfsDelete(fs, at(file).c_str(), 0), 0);
+    EXPECT_FALSE(pathExists(file));
+    EXPECT_EQ(hdfsDelete(fs, at(dir).c_str(), 1), 0);
+    EXPECT_FALSE(pathExists(dir));
+    EXPECT_EQ(hdfsDelete(fs, at(tmp / "made").c_str(), 1), 0);
+  }
+  // The root keeps its one slash.
+  EXPECT_EQ(hdfsExists(fs, "//"), 0);
+  int n = -1;
+  hdfsFileInfo* root = hdfsListDirectory(fs, "///", &n);
+  ASSERT_NE(root, nullptr);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(root[0].mName).rfind("//", 0), std::string::npos) << root[0].mName;
+  EXPECT_EQ(root[0].mName[0], '/');
+  hdfsFreeFileInfo(root, n);
 }
 
 TEST_F(HdfsClient, InjectedFailuresGiveEachOperationsFailureResult) {

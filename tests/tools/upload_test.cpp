@@ -119,6 +119,11 @@ TEST(Upload, RefusesALocalFileInsideTheDirectory) {
       {"file reached through dot-dot", "other/../out/in.txt", "out"},
       {"directory reached through a link", "out/in.txt", "link"},
       {"the file named as the directory", "out/in.txt", "out/in.txt"},
+      // A trailing slash names the same path to the client, a plain file's too.
+      {"the directory with a trailing slash", "out/in.txt", "out/"},
+      {"the file named as the directory with a slash", "out/in.txt", "out/in.txt/"},
+      {"the file with a slash named as the directory", "out/in.txt/", "out/in.txt"},
+      {"the file with a slash in the directory", "out/in.txt//", "out"},
   };
   for (bool overwrite : {false, true}) {
     for (const Case& c : cases) {
