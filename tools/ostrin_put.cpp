@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tools/standard_output.h"
 #include "tools/upload.h"
 
 namespace {
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         break;
       case 'h':
         printHelp();
-        return 0;
+        return finishStandardOutput("ostrin-put", 0);
       default:  // getopt_long has named the bad option already.
         return usageError(nullptr);
     }

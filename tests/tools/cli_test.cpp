@@ -1,7 +1,9 @@
 // Runs the two programs as a user would, through the shell, and checks exit status and output.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,14 +24,17 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-ProgramRun run(const std::string& program, const std::vector<std::string>& args) {
+// `out` replaces the captured standard output when given; `shell` comes before the program.
+ProgramRun run(const std::string& program, const std::vector<std::string>& args,
+               const std::string& out = "", const std::string& shell = "") {
   TempDir capture;
-  std::string command = quoted(program);
+  std::string command = shell + quoted(program);
   for (const std::string& a : args) command += " " + quoted(a);
-  command += " >" + quoted(capture / "out") + " 2>" + quoted(capture / "err");
+  command += " >" + quoted(out.empty() ? capture / "out" : out) + " 2>" + quoted(capture / "err");
   int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw)) << command;
-  return {WEXITSTATUS(raw), readFile(capture / "out"), readFile(capture / "err")};
+  return {WEXITSTATUS(raw), out.empty() ? readFile(capture / "out") : "",
+          readFile(capture / "err")};
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -105,19 +110,26 @@ TEST(PutProgram, UploadsAndReplacesOnlyWhenAsked) {
 TEST(AssignProgram, UsageErrors) {
   const std::string usage = "Usage: ostrin-assign [--by-name] -n WORKERS DIR...\n";
   const std::string badCount = "need a whole number of at least 1";
-  checkUsage(OSTRIN_ASSIGN_EXE, {
-                                    {{"--help"}, 0, usage, ""},
-                                    {{}, 2, "", "missing worker count"},
-                                    {{"/d"}, 2, "", "missing worker count"},
-                                    {{"-n", "2"}, 2, "", "missing directory\n" + usage},
-                                    {{"-n", "0", "/d"}, 2, "", badCount},
-                                    {{"-n", "-1", "/d"}, 2, "", badCount},
-                                    {{"-n", "3x", "/d"}, 2, "", badCount},
-                                    {{"-n", "", "/d"}, 2, "", badCount},
-                                    {{"-n", "99999999999", "/d"}, 2, "", badCount},
-                                    {{"-n"}, 2, "", usage},
-                                    {{"--by-size", "-n", "2", "/d"}, 2, "", usage},
-                                });
+  auto tooMany = [&](const std::string& n) {
+    return "too many workers '" + n + "': at most 16777216\n" + usage;
+  };
+  checkUsage(OSTRIN_ASSIGN_EXE,
+             {
+                 {{"--help"}, 0, usage, ""},
+                 {{}, 2, "", "missing worker count"},
+                 {{"/d"}, 2, "", "missing worker count"},
+                 {{"-n", "2"}, 2, "", "missing directory\n" + usage},
+                 {{"-n", "0", "/d"}, 2, "", badCount},
+                 {{"-n", "-1", "/d"}, 2, "", badCount},
+                 {{"-n", "3x", "/d"}, 2, "", badCount},
+                 {{"-n", "", "/d"}, 2, "", badCount},
+                 {{"-n", "16777217", "/d"}, 2, "", tooMany("16777217")},
+                 {{"-n", "99999999999", "/d"}, 2, "", tooMany("99999999999")},
+                 {{"-n", "99999999999999999999", "/d"}, 2, "", tooMany("99999999999999999999")},
+                 {{"-n", "-99999999999999999999", "/d"}, 2, "", badCount},
+                 {{"-n"}, 2, "", usage},
+                 {{"--by-size", "-n", "2", "/d"}, 2, "", usage},
+             });
 }
 
 TEST(AssignProgram, PrintsTheAssignment) {
@@ -145,6 +157,67 @@ TEST(AssignProgram, PrintsTheAssignment) {
   EXPECT_EQ(missing.status, 255);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Failed to list directory " + (tmp / "missing") + "!\n");
+}
+
+// A count up to the limit is a job that can exist; it is refused only when memory runs out.
+TEST(AssignProgram, LargeCountsWithinTheLimitAreAssigned) {
+  TempDir tmp;
+  makeSizedFile(tmp / "part_0", 10);
+  ProgramRun many = run(OSTRIN_ASSIGN_EXE, {"-n", "100000", tmp.path()});
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.err, "");
+  EXPECT_EQ(std::count(many.out.begin(), many.out.end(), '\n'), 100001);
+  EXPECT_TRUE(contains(many.out, "\n====== Rank 99999 ======\n")) << many.out.substr(0, 100);
+}
+
+TEST(AssignProgram, RunningOutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+#endif
+  TempDir tmp;
+  makeSizedFile(tmp / "part_0", 10);
+  // 256 MiB of address space holds the program but not the lists of 2^24 workers.
+  const std::vector<std::vector<std::string>> cases = {
+      {"-n", "16777216", tmp.path()},
+      {"--by-name", "-n", "16777216", tmp.path()},
+      {"-n", "16777216", tmp.path(), tmp.path()},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args[0] + " ... " + args.back());
+    ProgramRun r = run(OSTRIN_ASSIGN_EXE, args, "", "ulimit -v 262144; ");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ostrin-assign: out of memory for the assignment to 16777216 workers\n");
+  }
+}
+
+// A program whose output is lost has failed, even when the output is only its help.
+TEST(Programs, UnwritableStandardOutputIsAFailure) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this machine has no /dev/full";
+  TempDir tmp;
+  makeSizedFile(tmp / "part_0", 10);
+  makeSizedFile(tmp / "part_1", 20);
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {OSTRIN_ASSIGN_EXE, {"-n", "2", tmp.path()}},
+      {OSTRIN_ASSIGN_EXE, {"--by-name", "-n", "2", tmp.path(), tmp.path()}},
+      {OSTRIN_ASSIGN_EXE, {"--help"}},
+      {OSTRIN_PUT_EXE, {"--help"}},
+  };
+  for (const Case& c : cases) {
+    std::string name = std::string(c.program).substr(std::string(c.program).rfind('/') + 1);
+    SCOPED_TRACE(name + " " + c.args[0]);
+    ProgramRun r = run(c.program, c.args, "/dev/full");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(contains(r.err, name + ": failed to write standard output")) << r.err;
+  }
 }
 
 }  // namespace
