@@ -61,7 +61,11 @@ case "$case" in
     "$mpiexec" "$npflag" "$n" "$app" "$case" "$dir/in" "$dir/out" >"$dir/stdout" 2>"$dir/stderr"
     status=$?
     [ "$status" -ne 0 ] || fail "the job ended with status 0"
-    grep -q "^Worker $((n - 1)): an aggregator is installed but global_agg is null" "$dir/stderr" ||
+    # With every worker at fault, the launcher may end the others before they print, so any
+    # worker's message will do; with the last one alone at fault, it must be that one's.
+    who=$((n - 1))
+    [ "$case" = aggnull ] && who='[0-9]*'
+    grep -q "^Worker $who: an aggregator is installed but global_agg is null" "$dir/stderr" ||
       fail "no message: $(cat "$dir/stderr")"
     grep -q "Superstep\|NOT ENDED" "$dir/stdout" && fail "a superstep ran: $(cat "$dir/stdout")"
     ;;
