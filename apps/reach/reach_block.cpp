@@ -10,11 +10,11 @@ namespace {
 // Walks the queue from its front to its end, which grows as the walk reaches vertices. Returns
 // false when a vertex reached `bit` while holding the other one: the caller stops at once.
 bool search(std::vector<int>& queue, std::vector<ReachVertex*>& vertices, char bit,
-            std::vector<triplet> ReachVertexValue::*edges_of, int ReachVertexValue::*last_of) {
+            TripletList ReachVertexValue::*edges_of, int ReachVertexValue::*last_of) {
   auto& outgoing = static_cast<BVecs<int, char>*>(global_message_buffer)->outgoing;
   for (size_t head = 0; head < queue.size(); ++head) {
     ReachVertex* v = vertices[queue[head]];
-    const std::vector<triplet>& edges = v->value.*edges_of;
+    const TripletList& edges = v->value.*edges_of;
     const int last = v->value.*last_of;
     for (int j = 0; j <= last; ++j) {
       const int p = edges[j].worker_id;

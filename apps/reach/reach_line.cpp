@@ -148,8 +148,9 @@ ReachVertex* ReachLineParser::parse(char* line) {
   v->id = id;
   v->block_id = block_id;
   v->worker_id = worker_id;
-  v->value.in_edges.assign(entries_.begin(), entries_.end());
-  v->value.out_edges.assign(entries_.begin(), entries_.end());
+  const triplet* first = entries_.data();
+  v->value.in_edges.assign(first, first + entries_.size());
+  v->value.out_edges.assign(first, first + entries_.size());
   if (id == src) {
     v->value.tag = 1;
     v->active = true;

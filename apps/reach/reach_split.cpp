@@ -11,7 +11,7 @@ namespace {
 
 // Stable partition of `list` into in-block entries, rewritten to positions, then the rest.
 // Returns the index of the last in-block entry, -1 when there is none.
-int split_list(std::vector<triplet>& list, const ReachVertex& v, int block_id,
+int split_list(TripletList& list, const ReachVertex& v, int block_id,
                const std::unordered_map<int, int>& position, std::vector<triplet>& cross) {
   cross.clear();
   size_t in_block = 0;

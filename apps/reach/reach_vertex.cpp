@@ -20,6 +20,8 @@ VertexSlab& slab() {
 void* ReachVertex::operator new(size_t size) {
   static_assert(sizeof(ReachVertex) % alignof(std::max_align_t) == 0,
                 "slab objects follow one another without padding");
+  // The vertex phase tests every vertex in every superstep: one cache line each.
+  static_assert(sizeof(ReachVertex) == 64, "a vertex fills one cache line");
   // The class is final, so only its own size comes here.
   (void)size;
   return slab().allocate();

@@ -8,24 +8,17 @@
 #include <cstddef>
 #include <vector>
 
+#include "apps/reach/triplet_list.h"
 #include "engine/bvertex.h"
 
 // The query's ends; nothing writes them, the line parser alone reads them.
 extern int src;
 extern int dst;
 
-// One neighbour entry.
-struct triplet {
-  int id;
-  int block_id;
-  // The neighbour's worker rank; in an in-block entry, after the split, its position.
-  int worker_id;
-};
-
 struct ReachVertexValue {
   char tag = 0;
-  std::vector<triplet> in_edges;   // walked by the backward search
-  std::vector<triplet> out_edges;  // walked by the forward search
+  TripletList in_edges;   // walked by the backward search
+  TripletList out_edges;  // walked by the forward search
   // Index of the last in-block entry. -1 until the split sets it, so a vertex the split never
   // visits (it lies in no block) is searched as if all its entries were cross-block: they still
   // carry worker ranks, which the loading checked.

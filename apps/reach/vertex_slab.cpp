@@ -5,7 +5,7 @@
 
 namespace {
 
-// About 87000 vertices a chunk; far fewer chunks than vertices, and little left unused.
+// About 131000 vertices a chunk; far fewer chunks than vertices, and little left unused.
 constexpr size_t kChunkBytes = size_t{8} << 20;
 
 }  // namespace
@@ -37,7 +37,8 @@ void VertexSlab::deallocate(void* p) {
 
 void VertexSlab::add_chunk() {
   // Huge pages were tried and made loading slower: the kernel compacts memory on their faults.
-  void* chunk = std::malloc(kChunkBytes);
+  // Cache-line aligned, so that an object of 64 bytes is one line.
+  void* chunk = std::aligned_alloc(64, kChunkBytes);
   if (chunk == nullptr) throw std::bad_alloc();
   chunks_.push_back(static_cast<char*>(chunk));
   next_ = static_cast<char*>(chunk);

@@ -114,7 +114,7 @@ Reading read_line(std::string s, int workers) {
   std::abort();
 }
 
-bool same_entries(const std::vector<triplet>& a, const std::vector<triplet>& b) {
+bool same_entries(const TripletList& a, const std::vector<triplet>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i].id != b[i].id || a[i].block_id != b[i].block_id || a[i].worker_id != b[i].worker_id) {

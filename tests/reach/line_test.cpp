@@ -99,7 +99,7 @@ TEST(ReachLine, AcceptedLinesGiveTheirFieldsInBothLists) {
     ASSERT_EQ(v->value.out_edges.size(), c.entries.size());
     ASSERT_EQ(v->value.in_edges.size(), c.entries.size());
     for (size_t i = 0; i < c.entries.size(); ++i) {
-      for (const std::vector<triplet>* list : {&v->value.in_edges, &v->value.out_edges}) {
+      for (const TripletList* list : {&v->value.in_edges, &v->value.out_edges}) {
         EXPECT_EQ((*list)[i].id, c.entries[i].id) << "entry " << i;
         EXPECT_EQ((*list)[i].block_id, c.entries[i].block_id) << "entry " << i;
         EXPECT_EQ((*list)[i].worker_id, c.entries[i].worker_id) << "entry " << i;
@@ -206,7 +206,7 @@ TEST(ReachLine, AgreesWithAStrtokReadingOnRandomLines) {
     ++accepted;
     ReachVertex* v = parse_one(line);
     bool same = v->id == id && v->block_id == block_id && v->worker_id == worker_id;
-    for (const std::vector<triplet>* list : {&v->value.in_edges, &v->value.out_edges}) {
+    for (const TripletList* list : {&v->value.in_edges, &v->value.out_edges}) {
       same = same && list->size() == want.size();
       for (size_t j = 0; same && j < want.size(); ++j) {
         const triplet& e = (*list)[j];

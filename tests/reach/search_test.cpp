@@ -60,7 +60,7 @@ struct Worker {
 
 using List = std::vector<std::vector<int>>;  // entries as {id, block_id, worker_id}
 
-List entries(const std::vector<triplet>& list) {
+List entries(const TripletList& list) {
   List out;
   for (const triplet& e : list) out.push_back({e.id, e.block_id, e.worker_id});
   return out;

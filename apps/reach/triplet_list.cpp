@@ -1,0 +1,92 @@
+#include "apps/reach/triplet_list.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A worker's lists fill a few dozen chunks; a list larger than a quarter chunk gets its own.
+constexpr size_t kChunkBytes = size_t{4} << 20;
+constexpr size_t kHeaderBytes = sizeof(uint32_t);
+
+char* new_chunk(size_t bytes) {
+  char* c = static_cast<char*>(std::malloc(bytes));
+  if (c == nullptr) throw std::bad_alloc();
+  return c;
+}
+
+}  // namespace
+
+TripletArena::~TripletArena() { release_all(); }
+
+TripletArena& TripletArena::shared() {
+  static TripletArena* arena = new TripletArena;
+  return *arena;
+}
+
+triplet* TripletArena::allocate(uint32_t capacity) {
+  const size_t bytes = kHeaderBytes + size_t{capacity} * sizeof(triplet);
+  char* at;
+  if (bytes > kChunkBytes / 4) {
+    at = new_chunk(bytes);
+    chunks_.push_back(at);
+  } else {
+    if (static_cast<size_t>(end_ - next_) < bytes) {
+      next_ = new_chunk(kChunkBytes);
+      chunks_.push_back(next_);
+      end_ = next_ + kChunkBytes;
+    }
+    at = next_;
+    next_ += bytes;
+  }
+  ++live_;
+  std::memcpy(at, &capacity, kHeaderBytes);
+  return reinterpret_cast<triplet*>(at + kHeaderBytes);
+}
+
+void TripletArena::release(triplet* p) {
+  if (p == nullptr) return;
+  // Storage is never handed out twice, so nothing is written back: a worker's teardown then
+  // touches no list's memory.
+  if (--live_ == 0) release_all();
+}
+
+void TripletArena::release_all() {
+  for (char* c : chunks_) std::free(c);
+  chunks_.clear();
+  next_ = end_ = nullptr;
+}
+
+void TripletList::reserve_exactly(uint32_t capacity) {
+  triplet* fresh = TripletArena::shared().allocate(capacity);
+  if (size_ > 0) std::memcpy(fresh, data_, size_t{size_} * sizeof(triplet));
+  TripletArena::shared().release(data_);
+  data_ = fresh;
+}
+
+void TripletList::assign(const triplet* first, const triplet* last) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n > capacity()) {
+    // The old entries are not kept, and `first` may point into them: take the new storage first.
+    triplet* fresh = TripletArena::shared().allocate(static_cast<uint32_t>(n));
+    std::memcpy(fresh, first, n * sizeof(triplet));
+    TripletArena::shared().release(data_);
+    data_ = fresh;
+  } else if (n > 0) {
+    std::memmove(data_, first, n * sizeof(triplet));
+  }
+  size_ = static_cast<uint32_t>(n);
+}
+
+void TripletList::push_back(const triplet& e) {
+  if (size_ == capacity()) {
+    // `e` may lie in the storage about to be given back; the arena never reuses it, so the copy
+    // below still reads the entry after the move.
+    const triplet copy = e;
+    reserve_exactly(size_ == 0 ? 4 : size_ * 2);
+    data_[size_++] = copy;
+    return;
+  }
+  data_[size_++] = e;
+}
