@@ -50,7 +50,15 @@ class BVecs {
     const int n = static_cast<int>(items.size());
     incoming.resize(n);
     delivered.assign(n, 0);
-    position_map.reserve(n);
+    if (n > 0) {
+      KeyT lo = position_key(items[0]), hi = lo;
+      for (int j = 1; j < n; ++j) {
+        const KeyT k = position_key(items[j]);
+        if (k < lo) lo = k;
+        if (hi < k) hi = k;
+      }
+      position_map.reserve_range(lo, hi, n);
+    }
     for (int j = 0; j < n; ++j) position_map.assign(position_key(items[j]), j);
   }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_map>
+#include <cstring>
 
+#include "engine/position_map.h"
 #include "runtime/workers.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // Stable partition of `list` into in-block entries, rewritten to positions, then the rest.
 // Returns the index of the last in-block entry, -1 when there is none.
 int split_list(TripletList& list, const ReachVertex& v, int block_id,
-               const std::unordered_map<int, int>& position, std::vector<triplet>& cross) {
+               const PositionMap<int>& position, std::vector<triplet>& cross) {
   cross.clear();
   size_t in_block = 0;
   for (const triplet& e : list) {
@@ -20,8 +21,8 @@ int split_list(TripletList& list, const ReachVertex& v, int block_id,
       cross.push_back(e);
       continue;
     }
-    auto it = position.find(e.id);
-    if (it == position.end()) {
+    const int p = position.find(e.id);
+    if (p < 0) {
       std::fprintf(stderr,
                    "Vertex %d of block %d names neighbour %d in its own block, but worker %d "
                    "holds no vertex %d\n",
@@ -29,19 +30,35 @@ int split_list(TripletList& list, const ReachVertex& v, int block_id,
       std::exit(255);
     }
     triplet moved = e;
-    moved.worker_id = it->second;
+    moved.worker_id = p;
     list[in_block++] = moved;  // in_block never passes the entry being read
   }
-  std::copy(cross.begin(), cross.end(), list.begin() + in_block);
+  if (!cross.empty()) {
+    std::memcpy(list.begin() + in_block, cross.data(), cross.size() * sizeof(triplet));
+  }
   return static_cast<int>(in_block) - 1;
+}
+
+bool same_entries(const TripletList& a, const TripletList& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.begin(), b.begin(), a.size() * sizeof(triplet)) == 0);
 }
 
 }  // namespace
 
 void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlock*>& blocks) {
-  std::unordered_map<int, int> position;
-  position.reserve(vertices.size());
-  for (size_t i = 0; i < vertices.size(); ++i) position[vertices[i]->id] = static_cast<int>(i);
+  PositionMap<int> position;
+  if (!vertices.empty()) {
+    int lo = vertices[0]->id, hi = lo;
+    for (const ReachVertex* v : vertices) {
+      lo = std::min(lo, v->id);
+      hi = std::max(hi, v->id);
+    }
+    position.reserve_range(lo, hi, vertices.size());
+  }
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    position.assign(vertices[i]->id, static_cast<int>(i));
+  }
 
   if (_my_rank == 0) {
     std::printf("Splitting in/out-block edges ...\n");
@@ -52,8 +69,18 @@ void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlo
     for (int k = b->begin; k < b->begin + b->size; ++k) {
       ReachVertex* v = vertices[k];
       ReachVertexValue& val = v->value;
+      // The loader gives both lists the same entries, and the same rule splits them, so the
+      // second one usually takes a copy of the first one's result instead of its own lookups.
+      const bool same = same_entries(val.in_edges, val.out_edges);
       val.in_inblock_last = split_list(val.in_edges, *v, b->block_id, position, cross);
-      val.out_inblock_last = split_list(val.out_edges, *v, b->block_id, position, cross);
+      if (same) {
+        if (!val.in_edges.empty())
+          std::memcpy(val.out_edges.begin(), val.in_edges.begin(),
+                      val.in_edges.size() * sizeof(triplet));
+        val.out_inblock_last = val.in_inblock_last;
+      } else {
+        val.out_inblock_last = split_list(val.out_edges, *v, b->block_id, position, cross);
+      }
     }
   }
   if (_my_rank == 0) {

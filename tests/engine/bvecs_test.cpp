@@ -155,6 +155,41 @@ TEST(PositionMap, FindsWhatWasAssignedAcrossGrowth) {
   EXPECT_EQ(map.size(), keys.size());
 }
 
+TEST(PositionMap, DirectTableOverACompactRangeFallsBackToHashingOutsideIt) {
+  struct Case {
+    const char* name;
+    int lo, hi;
+    std::vector<int> keys;  // assigned at positions 0, 1, ...; the last one of a key wins
+    bool dense_after;
+  };
+  const Case cases[] = {
+      {"compact", 100, 104, {104, 100, 102, 100}, true},
+      {"negative range", -3, 1, {-3, 1, -1}, true},
+      {"too wide for its keys", 0, 1000000, {0, 1000000}, false},
+      {"a key below the range", 10, 12, {10, 11, 9, 12}, false},
+      {"a key above the range", 10, 12, {12, INT_MAX, 10}, false},
+      {"extreme ends", INT_MIN + 1, INT_MIN + 3, {INT_MIN + 3, INT_MIN + 1, INT_MAX}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PositionMap<int> map;
+    map.reserve_range(c.lo, c.hi, c.keys.size());
+    std::map<int, int> model;
+    for (size_t j = 0; j < c.keys.size(); ++j) {
+      map.assign(c.keys[j], static_cast<int>(j));
+      model[c.keys[j]] = static_cast<int>(j);
+    }
+    EXPECT_EQ(map.dense(), c.dense_after);
+    EXPECT_EQ(map.size(), model.size());
+    for (const auto& kv : model) EXPECT_EQ(map.find(kv.first), kv.second) << kv.first;
+    for (int absent : {c.lo - 1, c.hi + 1, c.lo + 1, 7777777}) {
+      if (model.count(absent) == 0) {
+        EXPECT_EQ(map.find(absent), -1) << absent;
+      }
+    }
+  }
+}
+
 TEST(BVecsCount, SumsEveryOutgoingListOwnIncluded) {
   BVecs<int, int> buffer(4);
   EXPECT_EQ(buffer.message_count(), 0);
