@@ -150,7 +150,8 @@ ReachVertex* ReachLineParser::parse(char* line) {
   v->worker_id = worker_id;
   const triplet* first = entries_.data();
   v->value.in_edges.assign(first, first + entries_.size());
-  v->value.out_edges.assign(first, first + entries_.size());
+  // Shares the storage: the two lists hold the same entries until something writes one.
+  v->value.out_edges = v->value.in_edges;
   if (id == src) {
     v->value.tag = 1;
     v->active = true;

@@ -41,7 +41,8 @@ int split_list(TripletList& list, const ReachVertex& v, int block_id,
 
 bool same_entries(const TripletList& a, const TripletList& b) {
   return a.size() == b.size() &&
-         (a.empty() || std::memcmp(a.begin(), b.begin(), a.size() * sizeof(triplet)) == 0);
+         (a.begin() == b.begin() ||
+          std::memcmp(a.begin(), b.begin(), a.size() * sizeof(triplet)) == 0);
 }
 
 }  // namespace
@@ -69,16 +70,16 @@ void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlo
     for (int k = b->begin; k < b->begin + b->size; ++k) {
       ReachVertex* v = vertices[k];
       ReachVertexValue& val = v->value;
-      // The loader gives both lists the same entries, and the same rule splits them, so the
-      // second one usually takes a copy of the first one's result instead of its own lookups.
-      const bool same = same_entries(val.in_edges, val.out_edges);
-      val.in_inblock_last = split_list(val.in_edges, *v, b->block_id, position, cross);
-      if (same) {
-        if (!val.in_edges.empty())
-          std::memcpy(val.out_edges.begin(), val.in_edges.begin(),
-                      val.in_edges.size() * sizeof(triplet));
+      // The loader gives both lists the same entries, and the same rule splits them: split the
+      // in-list alone, in place once the out-list has let go of the storage they share, and let
+      // the out-list share the result.
+      if (same_entries(val.in_edges, val.out_edges)) {
+        val.out_edges.clear();
+        val.in_inblock_last = split_list(val.in_edges, *v, b->block_id, position, cross);
+        val.out_edges = val.in_edges;
         val.out_inblock_last = val.in_inblock_last;
       } else {
+        val.in_inblock_last = split_list(val.in_edges, *v, b->block_id, position, cross);
         val.out_inblock_last = split_list(val.out_edges, *v, b->block_id, position, cross);
       }
     }

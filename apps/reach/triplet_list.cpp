@@ -8,7 +8,8 @@ namespace {
 
 // A worker's lists fill a few dozen chunks; a list larger than a quarter chunk gets its own.
 constexpr size_t kChunkBytes = size_t{4} << 20;
-constexpr size_t kHeaderBytes = sizeof(uint32_t);
+// Capacity, then the number of lists holding the storage.
+constexpr size_t kHeaderBytes = 2 * sizeof(uint32_t);
 
 char* new_chunk(size_t bytes) {
   char* c = static_cast<char*>(std::malloc(bytes));
@@ -41,7 +42,8 @@ triplet* TripletArena::allocate(uint32_t capacity) {
     next_ += bytes;
   }
   ++live_;
-  std::memcpy(at, &capacity, kHeaderBytes);
+  const uint32_t header[2] = {capacity, 1};
+  std::memcpy(at, header, kHeaderBytes);
   return reinterpret_cast<triplet*>(at + kHeaderBytes);
 }
 
@@ -58,35 +60,57 @@ void TripletArena::release_all() {
   next_ = end_ = nullptr;
 }
 
-void TripletList::reserve_exactly(uint32_t capacity) {
+void TripletList::drop() {
+  if (data_ == nullptr) return;
+  if (--holders(data_) == 0) TripletArena::shared().release(data_);
+  data_ = nullptr;
+}
+
+void TripletList::move_to_new(uint32_t capacity) {
   triplet* fresh = TripletArena::shared().allocate(capacity);
   if (size_ > 0) std::memcpy(fresh, data_, size_t{size_} * sizeof(triplet));
-  TripletArena::shared().release(data_);
+  drop();
   data_ = fresh;
+}
+
+void TripletList::own() {
+  if (!shared()) return;
+  if (size_ == 0) {
+    drop();
+  } else {
+    move_to_new(size_);
+  }
 }
 
 void TripletList::assign(const triplet* first, const triplet* last) {
   const size_t n = static_cast<size_t>(last - first);
-  if (n > capacity()) {
-    // The old entries are not kept, and `first` may point into them: take the new storage first.
+  if (n > 0 && (shared() || n > capacity())) {
+    // `first` may point into the storage given up here; the arena never reuses it while this
+    // list still counts as a holder, so take the new storage and copy before dropping the old.
     triplet* fresh = TripletArena::shared().allocate(static_cast<uint32_t>(n));
     std::memcpy(fresh, first, n * sizeof(triplet));
-    TripletArena::shared().release(data_);
+    drop();
     data_ = fresh;
   } else if (n > 0) {
     std::memmove(data_, first, n * sizeof(triplet));
+  } else if (shared()) {
+    drop();
   }
   size_ = static_cast<uint32_t>(n);
 }
 
 void TripletList::push_back(const triplet& e) {
-  if (size_ == capacity()) {
-    // `e` may lie in the storage about to be given back; the arena never reuses it, so the copy
-    // below still reads the entry after the move.
+  if (shared() || size_ == capacity()) {
+    // `e` may lie in the storage about to be given up.
     const triplet copy = e;
-    reserve_exactly(size_ == 0 ? 4 : size_ * 2);
+    move_to_new(size_ < 2 ? 4 : size_ * 2);
     data_[size_++] = copy;
     return;
   }
   data_[size_++] = e;
+}
+
+void TripletList::clear() {
+  if (shared()) drop();
+  size_ = 0;
 }

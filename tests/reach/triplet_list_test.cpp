@@ -35,13 +35,16 @@ TEST(TripletList, GrowsCopiesAndReassignsLikeAGrowableList) {
     a.push_back(a[0]);
     EXPECT_EQ(a[a.size() - 1].id, 0);
 
-    TripletList b = a;  // a copy owns its own entries
-    b[0].id = 99;
-    EXPECT_EQ(a[0].id, 0);
-    b = a;
-    EXPECT_EQ(ids(b), ids(a));
+    {
+      TripletList b = a;  // a copy owns its own entries
+      b[0].id = 99;
+      EXPECT_EQ(a[0].id, 0);
+      b = a;
+      EXPECT_EQ(ids(b), ids(a));
+    }
 
-    // Assigning fewer entries, or a part of the list itself, keeps the storage.
+    // Assigning fewer entries, or a part of the list itself, keeps the storage of a list that is
+    // its only holder.
     const size_t cap = a.capacity();
     a.assign(a.begin() + 2, a.begin() + 5);
     EXPECT_EQ(ids(a), (std::vector<int>{2, 3, 4}));
@@ -60,6 +63,56 @@ TEST(TripletList, GrowsCopiesAndReassignsLikeAGrowableList) {
     EXPECT_TRUE(c.empty());
   }
   EXPECT_EQ(arena().live(), 0u);
+}
+
+TEST(TripletList, CopiesShareStorageUntilOneOfThemIsWritten) {
+  const triplet three[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+  struct Case {
+    const char* name;
+    void (*write)(TripletList&);
+    std::vector<int> written;  // the written list's ids afterwards
+  };
+  const Case cases[] = {
+      {"element", [](TripletList& l) { l[1].id = 9; }, {1, 9, 3}},
+      {"through begin", [](TripletList& l) { l.begin()->id = 8; }, {8, 2, 3}},
+      {"push_back",
+       [](TripletList& l) {
+         l.push_back(triplet{4, 0, 0});
+       },
+       {1, 2, 3, 4}},
+      {"push_back of its own entry", [](TripletList& l) { l.push_back(l[2]); }, {1, 2, 3, 3}},
+      {"assign fewer", [](TripletList& l) { l.assign(l.begin() + 1, l.end()); }, {2, 3}},
+      {"clear", [](TripletList& l) { l.clear(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool write_copy : {true, false}) {
+      TripletList original;
+      original.assign(three, three + 3);
+      TripletList copy = original;
+      const TripletList& view = copy;
+      EXPECT_EQ(view.begin(), static_cast<const TripletList&>(original).begin());
+      EXPECT_EQ(arena().live(), 1u);
+      TripletList& written = write_copy ? copy : original;
+      const TripletList& kept = write_copy ? original : copy;
+      c.write(written);
+      EXPECT_EQ(ids(written), c.written);
+      EXPECT_EQ(ids(kept), (std::vector<int>{1, 2, 3}));
+    }
+    EXPECT_EQ(arena().live(), 0u);
+  }
+
+  // The last holder keeps the entries when the others go, and writes in place from then on.
+  TripletList* first = new TripletList;
+  first->assign(three, three + 3);
+  TripletList second;
+  second = *first;
+  second = second;
+  delete first;
+  const triplet* storage = static_cast<const TripletList&>(second).begin();
+  second[0].id = 7;
+  EXPECT_EQ(static_cast<const TripletList&>(second).begin(), storage);
+  EXPECT_EQ(ids(second), (std::vector<int>{7, 2, 3}));
 }
 
 TEST(TripletList, ArenaReturnsEveryChunkOnceNoListHoldsStorage) {
