@@ -261,15 +261,27 @@ int hdfsCreateDirectory(hdfsFS fs, const char* path) {
 
 hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries) {
   if (numEntries != nullptr) *numEntries = 0;
-  if (fs == nullptr || path == nullptr || numEntries == nullptr) return nullptr;
-  if (injected(HDFS_OP_LIST_DIRECTORY)) return nullptr;
+  // Callers tell a failure from an installed client's empty listing by errno, so every null
+  // result here sets it.
+  if (fs == nullptr || path == nullptr || numEntries == nullptr) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (injected(HDFS_OP_LIST_DIRECTORY)) {
+    errno = EIO;
+    return nullptr;
+  }
   const std::string at = client_path(path);
   DIR* dir = opendir(at.c_str());
   if (dir == nullptr) return nullptr;
   std::vector<std::string> names;
   bool ok = read_dir_entries(dir, names);
+  int error = errno;
   closedir(dir);
-  if (!ok) return nullptr;
+  if (!ok) {
+    errno = error;
+    return nullptr;
+  }
   std::sort(names.begin(), names.end());
 
   std::string base = at;

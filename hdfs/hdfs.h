@@ -67,7 +67,7 @@ int hdfsCreateDirectory(hdfsFS fs, const char* path);
 
 // The entries of a directory, sorted by name, 'D' for directories and 'F' for everything else,
 // with their count in *numEntries. An empty directory gives a non-null array of 0 entries; null
-// (and a count of 0) only on failure, a path that is not a directory included.
+// (and a count of 0, errno set) only on failure, a path that is not a directory included.
 hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries);
 void hdfsFreeFileInfo(hdfsFileInfo* infos, int numEntries);
 

@@ -1,5 +1,6 @@
 #include "tools/assign_steps.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,8 +22,10 @@ hdfsFS connectForListing() {
 
 hdfsFileInfo* listDirectory(hdfsFS fs, const char* dir, int* count) {
   *count = 0;
+  errno = 0;
   hdfsFileInfo* listing = hdfsListDirectory(fs, dir, count);
-  if (listing == nullptr) {
+  // An installed client lists an empty directory as null and leaves errno 0.
+  if (listing == nullptr && errno != 0) {
     std::fprintf(stderr, "Failed to list directory %s!\n", dir);
     std::exit(255);
   }
@@ -52,7 +55,7 @@ std::vector<sizedFString> listPooled(const std::vector<std::string>& dirs) {
     int count = 0;
     hdfsFileInfo* listing = listDirectory(fs, dir.c_str(), &count);
     keepFiles(listing, count, records);
-    hdfsFreeFileInfo(listing, count);
+    if (listing != nullptr) hdfsFreeFileInfo(listing, count);
   }
   return records;
 }

@@ -18,8 +18,9 @@ void requireWorkers(int n);
 // process-wide list, never closed.
 hdfsFS connectForListing();
 
-// Lists dir over fs; a null listing prints "Failed to list directory %s!\n" and ends the process
-// with exit status 255. The caller frees the listing with hdfsFreeFileInfo(listing, *count).
+// Lists dir over fs; a failed listing prints "Failed to list directory %s!\n" and ends the
+// process with exit status 255. An empty directory may give null with *count 0 (an installed
+// client's answer); otherwise the caller frees the listing with hdfsFreeFileInfo(listing, *count).
 hdfsFileInfo* listDirectory(hdfsFS fs, const char* dir, int* count);
 
 // Appends a record for every entry of kind file, in listing order; directories are skipped and
@@ -58,7 +59,7 @@ void assignDirectory(const char* dir, int n, std::vector<std::string>* lists, As
   std::vector<sizedFName> records;
   keepFiles(listing, count, records);
   assign(records, n, lists);
-  hdfsFreeFileInfo(listing, count);
+  if (listing != nullptr) hdfsFreeFileInfo(listing, count);
 }
 
 template <class Assign>

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <utility>
@@ -232,10 +233,15 @@ TEST_F(HdfsClient, ListsFullPathsKindsAndSizes) {
   EXPECT_EQ(n, 0);
   hdfsFreeFileInfo(empty, n);
 
-  n = -1;
-  EXPECT_EQ(hdfsListDirectory(fs, (tmp / "missing").c_str(), &n), nullptr);
-  EXPECT_EQ(n, 0);
-  EXPECT_EQ(hdfsListDirectory(fs, (dir + "/b_file").c_str(), &n), nullptr);
+  // A failure sets errno, which callers read to tell it from an installed client's null listing
+  // of an empty directory.
+  for (const std::string& bad : {tmp / "missing", dir + "/b_file"}) {
+    n = -1;
+    errno = 0;
+    EXPECT_EQ(hdfsListDirectory(fs, bad.c_str(), &n), nullptr) << bad;
+    EXPECT_EQ(n, 0);
+    EXPECT_NE(errno, 0) << bad;
+  }
 }
 
 // A cluster client reads "a//b/" as "a/b": every operation that takes a path must see the plain
@@ -386,9 +392,11 @@ TEST_F(HdfsClient, InjectedFailuresGiveEachOperationsFailureResult) {
   EXPECT_EQ(hdfsDelete(fs, (tmp / "victim").c_str(), 1), -1);
   EXPECT_TRUE(pathExists(tmp / "victim"));
   n = 5;
+  errno = 0;
   hdfs_fail_next(HDFS_OP_LIST_DIRECTORY);
   EXPECT_EQ(hdfsListDirectory(fs, dir.c_str(), &n), nullptr);
   EXPECT_EQ(n, 0);
+  EXPECT_NE(errno, 0);
 
   hdfsCloseFile(fs, r);
   hdfsCloseFile(fs, w);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#ifndef OSTRIN_HDFS_SYSTEM
 #include "hdfs/hdfs_fault.h"
+#endif
 #include "tests/tools/temp_dir.h"
 #include "tools/dispatch_locality.h"
 #include "tools/dispatch_ran.h"
@@ -35,10 +37,19 @@ void makeFiles(const std::string& dir, const std::vector<SizedFile>& files) {
   for (const SizedFile& f : files) makeSizedFile(dir + "/" + f.name, f.size);
 }
 
-// The listing names every entry by its full path.
+// The name that the listing gives the file at a local path: the path itself with the local
+// client; an installed client (here over the same file system) gives its name node's URI.
+std::string listed(const std::string& path) {
+#ifdef OSTRIN_HDFS_SYSTEM
+  return "hdfs://" OSTRIN_HDFS_HOST ":9000" + path;
+#else
+  return path;
+#endif
+}
+
 Lists fullNames(const std::string& dir, Lists lists) {
   for (auto& list : lists) {
-    for (auto& name : list) name = dir + "/" + name;
+    for (auto& name : list) name = listed(dir + "/" + name);
   }
   return lists;
 }
@@ -173,13 +184,13 @@ TEST(DispatchLocality, WorkerNumberFromTheBaseName) {
   Lists expected(n);
   for (const auto& [name, worker] : named) {
     makeSizedFile(dir + "/" + name, 0);
-    expected[worker].push_back(dir + "/" + name);
+    expected[worker].push_back(listed(dir + "/" + name));
   }
-  expected[0].push_back(dir + "/part_0_big");
+  expected[0].push_back(listed(dir + "/part_0_big"));
   Lists got = fromArray(dispatchLocality(dir.c_str(), n), n);
   EXPECT_EQ(sortedEach(got), sortedEach(expected));
   ASSERT_FALSE(got[0].empty());
-  EXPECT_EQ(got[0].back(), dir + "/part_0_big");  // the pick comes after the first pass
+  EXPECT_EQ(got[0].back(), listed(dir + "/part_0_big"));  // the pick comes after the first pass
 }
 
 TEST(Dispatch, SubdirectoriesAreSkipped) {
@@ -188,7 +199,7 @@ TEST(Dispatch, SubdirectoriesAreSkipped) {
   makeFiles(dir + "/part_1", {{"part_1", 5}});  // a directory named like a part
   makeFiles(dir + "/sub", {{"x", 7}});
   makeSizedFile(dir + "/part_0", 3);
-  const Lists expected = {{dir + "/part_0"}, {}};
+  const Lists expected = {{listed(dir + "/part_0")}, {}};
   EXPECT_EQ(fromArray(dispatchRan(dir.c_str(), 2), 2), expected);
   EXPECT_EQ(fromArray(dispatchLocality(dir.c_str(), 2), 2), expected);
 
@@ -205,20 +216,20 @@ TEST(Dispatch, PooledDirectoriesShareOneSortAndOneTotal) {
   makeFiles(a, {{"f10", 10}, {"f5", 5}});
   makeFiles(b, {{"f7", 7}, {"f3", 3}, {"f2", 2}});
   EXPECT_EQ(fromList(dispatchRanPooled({a, b}, 3)),
-            (Lists{{a + "/f10"}, {b + "/f7", b + "/f2"}, {a + "/f5", b + "/f3"}}));
+            fullNames(tmp.path(), {{"a/f10"}, {"b/f7", "b/f2"}, {"a/f5", "b/f3"}}));
 
   // By number: the average 60 holds only for both directories together.
   const std::string c = tmp / "c", d = tmp / "d";
   makeFiles(c, {{"part_0", 50}, {"part_1", 20}});
   makeFiles(d, {{"part_0_x", 40}, {"part_0_y", 10}});
   EXPECT_EQ(fromList(dispatchLocalityPooled({c, d}, 2)),
-            (Lists{{c + "/part_0", d + "/part_0_y"}, {c + "/part_1", d + "/part_0_x"}}));
+            fullNames(tmp.path(), {{"c/part_0", "d/part_0_y"}, {"c/part_1", "d/part_0_x"}}));
 }
 
 TEST(Dispatch, DirectoryNamedTwiceCountsItsFilesTwice) {
   TempDir tmp;
   makeFiles(tmp / "a", {{"x", 4}, {"y", 2}});
-  const std::string x = tmp / "a/x", y = tmp / "a/y";
+  const std::string x = listed(tmp / "a/x"), y = listed(tmp / "a/y");
   EXPECT_EQ(fromList(dispatchRanPooled({tmp / "a", tmp / "a"}, 2)), (Lists{{x, y}, {x, y}}));
   // Total 12, average 6: one x and one y fit on worker 0 (no number), the copies go by the pick.
   EXPECT_EQ(fromList(dispatchLocalityPooled({tmp / "a", tmp / "a"}, 2)), (Lists{{x, y}, {x, y}}));
@@ -253,8 +264,7 @@ TEST(DispatchDeathTest, FailuresEndTheProcess) {
   const char* g = good.c_str();
   const char* m = missing.c_str();
   const std::string listFail = "Failed to list directory " + missing + "!\n";
-  const std::string connectFail = "Failed to connect to HDFS!\n";
-  const std::vector<DeathCase> cases = {
+  std::vector<DeathCase> cases = {
       {"size, missing directory", [m] { dispatchRan(m, 2); }, listFail},
       {"number, missing directory", [m] { dispatchLocality(m, 2); }, listFail},
       {"size, second directory fails",
@@ -267,6 +277,16 @@ TEST(DispatchDeathTest, FailuresEndTheProcess) {
          dispatchLocalityPooled({g, m}, 2);
        },
        listFail},
+      {"size, no workers", [g] { dispatchRan(g, 0); }, "Worker count 0 is below 1!\n"},
+      {"number, negative workers", [g] { dispatchLocality(g, -2); },
+       "Worker count -2 is below 1!\n"},
+      {"pooled size, no workers", [] { dispatchRanPooled({}, 0); }, "Worker count 0 is below 1!\n"},
+      {"pooled number, no workers", [] { dispatchLocalityPooled({}, 0); },
+       "Worker count 0 is below 1!\n"},
+  };
+#ifndef OSTRIN_HDFS_SYSTEM  // the local client's failure seam
+  const std::string connectFail = "Failed to connect to HDFS!\n";
+  const std::vector<DeathCase> seamCases = {
       {"size, a listing refused",
        [g] {
          hdfs_fail_next(HDFS_OP_LIST_DIRECTORY, 1);
@@ -291,13 +311,9 @@ TEST(DispatchDeathTest, FailuresEndTheProcess) {
          dispatchLocalityPooled({}, 2);
        },
        connectFail},
-      {"size, no workers", [g] { dispatchRan(g, 0); }, "Worker count 0 is below 1!\n"},
-      {"number, negative workers", [g] { dispatchLocality(g, -2); },
-       "Worker count -2 is below 1!\n"},
-      {"pooled size, no workers", [] { dispatchRanPooled({}, 0); }, "Worker count 0 is below 1!\n"},
-      {"pooled number, no workers", [] { dispatchLocalityPooled({}, 0); },
-       "Worker count 0 is below 1!\n"},
   };
+  cases.insert(cases.end(), seamCases.begin(), seamCases.end());
+#endif
   for (const DeathCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
