@@ -11,14 +11,6 @@ void ibinstream::reallocate(size_t capacity) {
   capacity_ = capacity;
 }
 
-void ibinstream::grow_capacity(size_t n) {
-  // Doubling keeps a long run of small writes at amortised constant cost.
-  size_t capacity = 2 * capacity_;
-  if (capacity < 64) capacity = 64;
-  if (capacity < size_ + n) capacity = size_ + n;
-  reallocate(capacity);
-}
-
 void obinstream::overrun(size_t n) const {
   std::fprintf(stderr,
                "obinstream: reading %zu bytes at position %zu runs past the end of the %zu-byte "

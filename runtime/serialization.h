@@ -26,16 +26,18 @@ class ibinstream {
   ibinstream& operator=(const ibinstream&) = delete;
 
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
   char* get_buf() { return bytes_; }
   const char* get_buf() const { return bytes_; }
 
-  // Room for `total` bytes in all, so that writing up to that length never reallocates.
+  // Room for `total` bytes in all, so that writing up to that length never reallocates. The room
+  // at least doubles when it grows.
   void reserve(size_t total) {
-    if (total > capacity_) reallocate(total);
+    if (total > capacity_) grow_to(total);
   }
   // Appends n bytes for the caller to fill; the pointer is valid until the next write.
   char* grow(size_t n) {
-    if (n > capacity_ - size_) grow_capacity(n);
+    if (n > capacity_ - size_) grow_to(size_ + n);
     char* p = bytes_ + size_;
     size_ += n;
     return p;
@@ -45,8 +47,16 @@ class ibinstream {
   }
 
  private:
+  // Every string and list writer reserves its own room, so a stream of many short values asks for
+  // more many times: doubling keeps the copying linear in the stream's length. A first request of
+  // 64 bytes or more is met exactly, so a stream written once with a known size has no spare.
+  // Inline, so that a fresh stream's first size is known where the stream is made.
+  void grow_to(size_t total) {
+    size_t capacity = 2 * capacity_;
+    if (capacity < 64) capacity = 64;
+    reallocate(capacity < total ? total : capacity);
+  }
   void reallocate(size_t capacity);
-  void grow_capacity(size_t n);
 
   char* bytes_ = nullptr;
   size_t size_ = 0;
@@ -202,7 +212,6 @@ ibinstream& operator<<(ibinstream& m, const std::vector<T>& v) {
     // stream grows once and the elements are copied field by field without further checks.
     constexpr size_t kKey = sizeof(T::key), kMsg = sizeof(T::msg);
     const size_t bytes = sizeof(size_t) + v.size() * (kKey + kMsg);
-    m.reserve(m.size() + bytes);
     char* p = m.grow(bytes);
     const size_t n = v.size();
     std::memcpy(p, &n, sizeof n);

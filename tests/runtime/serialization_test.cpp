@@ -193,6 +193,59 @@ TEST(Serialization, RoundTripEveryTypeReplacesTarget) {
   EXPECT_EQ(in.cursor(), in.length());
 }
 
+// Strings, lists and message lists each reserve room of their own, so a stream of many of them
+// asks for more again and again: every growth at least doubles the room, and the bytes are those
+// of the values one after another. A first request is met exactly: the exchange's streams, one
+// message list each, hold no spare room.
+TEST(Serialization, StreamRoomAtLeastDoublesAndBytesStay) {
+  struct Case {
+    const char* name;
+    std::function<void(ibinstream&)> write_one;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {"string",
+       [](ibinstream& m) { m << std::string("0123456789"); },
+       {10, 0, 0, 0, 0, 0, 0, 0, '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}},
+      {"int list",
+       [](ibinstream& m) {
+         m << std::vector<int>{1, 2};
+       },
+       {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+      {"double list",
+       [](ibinstream& m) { m << std::vector<double>{1.0}; },
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+      {"message list",
+       [](ibinstream& m) {
+         m << std::vector<IntCharMsg>{{-1, 3}};
+       },
+       {1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3}},
+  };
+  for (const Case& c : cases) {
+    const int n = 5000;
+    ibinstream m;
+    int growths = 0, short_growths = 0;
+    for (int k = 0; k < n; ++k) {
+      const size_t before = m.capacity();
+      c.write_one(m);
+      if (m.capacity() == before) continue;
+      ++growths;
+      if (before != 0 && m.capacity() < 2 * before) ++short_growths;
+    }
+    EXPECT_EQ(short_growths, 0) << c.name << ": growths to less than twice the room";
+    // Doubling from 64 bytes reaches any size of this stream within 12 steps.
+    EXPECT_LE(growths, 12) << c.name;
+    std::vector<unsigned char> expected;
+    for (int k = 0; k < n; ++k) expected.insert(expected.end(), c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(bytes_of(m), expected) << c.name;
+  }
+
+  std::vector<IntCharMsg> outgoing(1000, IntCharMsg(7, 1));
+  ibinstream exchanged;
+  exchanged << outgoing;
+  EXPECT_EQ(exchanged.capacity(), 8 + 5 * outgoing.size());
+}
+
 // Lists are resized to the count that was written, whatever the target held.
 TEST(Serialization, IntListReadResizesTarget) {
   struct Case {
