@@ -96,8 +96,8 @@ class obinstream {
     cursor_ += n;
     return p;
   }
-  // Checks, before a list is sized, that `count` items of `width` bytes each are left: a damaged
-  // count then ends the process here instead of in a huge allocation.
+  // Checks, before a list of fixed-width items is sized, that `count` items of `width` bytes each
+  // are left: a damaged count then ends the process here instead of in a huge allocation.
   void expect(size_t count, size_t width) const {
     if (count > (length_ - cursor_) / width) overrun_items(count, width);
   }
@@ -300,11 +300,29 @@ obinstream& operator>>(obinstream& m, std::vector<T>& v) {
       p += kKey + kMsg;
     }
   } else {
-    // Every value's wire form takes at least one byte.
-    m.expect(n, 1);
-    v.resize(n);
+    // Elements that take bytes cannot outnumber the bytes left, so the list is sized up front only
+    // within that bound: a damaged count then ends at the first element past the end instead of
+    // in a huge allocation. Elements whose wire form is empty go on past it, one at a time.
+    const size_t left = m.length() - m.cursor();
+    v.resize(n < left ? n : left);
     for (T& e : v) m >> e;
+    while (v.size() < n) {
+      v.emplace_back();
+      m >> v.back();
+    }
   }
+  return m;
+}
+
+// Written by the generic list writer, one byte per element; read here because the elements of a
+// std::vector<bool> are not addressable.
+inline obinstream& operator>>(obinstream& m, std::vector<bool>& v) {
+  size_t n;
+  m >> n;
+  m.expect(n, 1);
+  v.resize(n);
+  const char* p = m.take(n);
+  for (size_t i = 0; i < n; ++i) v[i] = p[i] != 0;
   return m;
 }
 

@@ -81,6 +81,7 @@ enum Kind {
   kStrings,
   kIntpairs,
   kIntLists,
+  kBools,
   kKinds
 };
 
@@ -287,6 +288,21 @@ bool read_both(Kind kind, Decoder& d, obinstream& m, ibinstream& back) {
       back << got;
       return true;
     }
+    case kBools: {
+      uint64_t n = 0;
+      if (!d.u64(n) || n > d.len - d.pos) return false;
+      std::vector<bool> want(n);
+      for (size_t i = 0; i < n; ++i) {
+        bool b = false;
+        d.boolean(b);
+        want[i] = b;
+      }
+      std::vector<bool> got(3, true);
+      m >> got;
+      if (got != want) mismatch("list of bool");
+      back << got;
+      return true;
+    }
     case kKinds:
       break;
   }
@@ -312,6 +328,7 @@ struct Targets {
   std::vector<std::string> strings;
   std::vector<intpair> intpairs;
   std::vector<std::vector<int>> int_lists;
+  std::vector<bool> bools;
 };
 
 // The real reader of `kind` alone.
@@ -364,6 +381,9 @@ void read_real(Kind kind, obinstream& m, Targets& t) {
       break;
     case kIntLists:
       m >> t.int_lists;
+      break;
+    case kBools:
+      m >> t.bools;
       break;
     case kKinds:
       break;

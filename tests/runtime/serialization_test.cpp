@@ -98,6 +98,11 @@ TEST(Serialization, WireBytes) {
          m << std::vector<std::string>{"a", ""};
        },
        {2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x61, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"bool list",
+       [](ibinstream& m) {
+         m << std::vector<bool>{true, false, true};
+       },
+       {3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1}},
       {"values follow one another",
        [](ibinstream& m) { m << 'a' << 1 << true; },
        {0x61, 1, 0, 0, 0, 1}},
@@ -147,7 +152,7 @@ TEST(Serialization, RoundTripEveryTypeReplacesTarget) {
     << long_text << std::string() << std::vector<int>{4, -5, 6} << std::vector<double>{1.5, -2}
     << intpair{-7, 8} << inttriplet{1, -2, 3} << vwpair{9, -10} << msgs << nested
     << std::vector<intpair>{{1, 2}, {3, 4}} << std::vector<std::string>{"x", "", "yz"}
-    << std::vector<int>() << msgpair<int, int>(3, -4);
+    << std::vector<int>() << msgpair<int, int>(3, -4) << std::vector<bool>{true, false, true};
   obinstream in = received(m);
 
   char c = 0;
@@ -166,8 +171,9 @@ TEST(Serialization, RoundTripEveryTypeReplacesTarget) {
   std::vector<intpair> pairs;
   std::vector<std::string> strings(5, "old");
   msgpair<int, int> mi;
+  std::vector<bool> bools(7, false);
   in >> c >> t >> f >> i >> d >> z >> s >> big >> empty >> ints >> doubles >> ip >> it >> vw >>
-      got_msgs >> got_nested >> pairs >> strings >> no_ints >> mi;
+      got_msgs >> got_nested >> pairs >> strings >> no_ints >> mi >> bools;
 
   EXPECT_EQ(c, 'c');
   EXPECT_TRUE(t);
@@ -190,7 +196,33 @@ TEST(Serialization, RoundTripEveryTypeReplacesTarget) {
   EXPECT_TRUE(no_ints.empty());
   EXPECT_EQ(mi.key, 3);
   EXPECT_EQ(mi.msg, -4);
+  EXPECT_EQ(bools, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(in.cursor(), in.length());
+}
+
+// A value type whose wire form is empty: a list of it is its count alone, and may state more
+// elements than bytes are left in the stream.
+struct Nothing {};
+ibinstream& operator<<(ibinstream& m, const Nothing&) { return m; }
+obinstream& operator>>(obinstream& m, Nothing&) { return m; }
+
+TEST(Serialization, ListOfEmptyWireFormsRoundTrips) {
+  for (size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{100000}}) {
+    ibinstream m;
+    m << std::vector<Nothing>(n) << std::vector<std::vector<Nothing>>{{}, std::vector<Nothing>(n)}
+      << 'e';
+    obinstream in = received(m);
+    std::vector<Nothing> flat(2);
+    std::vector<std::vector<Nothing>> nested;
+    char end = 0;
+    in >> flat >> nested >> end;
+    EXPECT_EQ(flat.size(), n);
+    ASSERT_EQ(nested.size(), 2u);
+    EXPECT_TRUE(nested[0].empty());
+    EXPECT_EQ(nested[1].size(), n);
+    EXPECT_EQ(end, 'e');
+    EXPECT_EQ(in.cursor(), in.length());
+  }
 }
 
 // Strings, lists and message lists each reserve room of their own, so a stream of many of them
@@ -372,6 +404,16 @@ TEST(SerializationDeathTest, ReadPastEndEndsProcess) {
       {"message list with damaged count", huge_count,
        [](obinstream& in) {
          std::vector<IntCharMsg> v;
+         in >> v;
+       }},
+      {"bool list with damaged count", huge_count,
+       [](obinstream& in) {
+         std::vector<bool> v;
+         in >> v;
+       }},
+      {"intpair list with damaged count", huge_count,
+       [](obinstream& in) {
+         std::vector<intpair> v;
          in >> v;
        }},
       {"string list with damaged count", huge_count,
