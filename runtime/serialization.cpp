@@ -21,8 +21,8 @@ void obinstream::overrun(size_t n) const {
 
 void obinstream::overrun_items(size_t count, size_t width) const {
   std::fprintf(stderr,
-               "obinstream: a list of %zu items of at least %zu bytes each runs past the end of "
-               "the %zu-byte stream (position %zu)\n",
-               count, width, length_, cursor_);
+               "obinstream: a list of %zu item%s of %zu byte%s each runs past the end of the "
+               "%zu-byte stream (position %zu)\n",
+               count, count == 1 ? "" : "s", width, width == 1 ? "" : "s", length_, cursor_);
   std::exit(255);
 }

@@ -440,4 +440,39 @@ TEST(SerializationDeathTest, ReadPastEndEndsProcess) {
   }
 }
 
+// The list form of the message names the count and each item's width, in singular or plural.
+TEST(SerializationDeathTest, ListPastEndMessageCountsItemsAndBytes) {
+  struct Case {
+    std::vector<unsigned char> bytes;
+    std::function<void(obinstream&)> read;
+    const char* message;
+  };
+  const auto bools = [](obinstream& in) {
+    std::vector<bool> v;
+    in >> v;
+  };
+  const auto ints = [](obinstream& in) {
+    std::vector<int> v;
+    in >> v;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 0, 0, 0, 0, 0},
+       bools,
+       "a list of 1 item of 1 byte each runs past the end of "
+       "the 8-byte stream \\(position 8\\)"},
+      {{2, 0, 0, 0, 0, 0, 0, 0, 1}, bools, "a list of 2 items of 1 byte each"},
+      {{1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}, ints, "a list of 1 item of 4 bytes each"},
+      {{3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}, ints, "a list of 3 items of 4 bytes each"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          obinstream in = received(c.bytes);
+          c.read(in);
+        },
+        ::testing::ExitedWithCode(255), std::string("^obinstream: ") + c.message)
+        << c.message;
+  }
+}
+
 }  // namespace
