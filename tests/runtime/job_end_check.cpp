@@ -1,6 +1,6 @@
-// Drives a gather or broadcast over a lowered MPI count limit; the job must end with the runtime's
-// message, which CTest looks for. Reaching the end prints "NOT ENDED".
-//   gather_limit_check value|total|bcast
+// Drives a transfer that one worker must end with a message and exit status 255; ends_job.sh
+// checks both. Reaching the end prints "NOT ENDED".
+//   job_end_check value|total|bcast     a gather or broadcast over a lowered MPI count limit
 #include <cstdio>
 #include <string>
 #include <vector>
