@@ -2,8 +2,10 @@
 
 #include <mpi.h>
 
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
+#include <new>
 
 #include "runtime/count_limit.h"
 
@@ -49,7 +51,14 @@ void send_ibinstream(ibinstream& m, int dst) {
 obinstream recv_obinstream(int src) {
   uint64_t length = 0;
   tresk_recv(&length, sizeof length, src);
-  char* buf = new char[length];
+  // The length is taken off the wire as it stands: a damaged or mismatched one must end the job
+  // with a message that names it, not with an exception out of new.
+  char* buf = new (std::nothrow) char[length];
+  if (buf == nullptr) {
+    end_job("recv_obinstream: rank %d announced a stream of %" PRIu64
+            " bytes, more than this worker can hold; ending the job",
+            src, length);
+  }
   for_each_piece(buf, length, [src](char* p, int n) { tresk_recv(p, n, src); });
   return obinstream(buf, length);
 }

@@ -18,7 +18,9 @@ void tresk_recv(void* buf, int size, int src);
 
 // Sends the stream as one framed stream; the stream is left unchanged.
 void send_ibinstream(ibinstream& m, int dst);
-// Receives one framed stream into a buffer of exactly its length, owned by the result.
+// Receives one framed stream into a buffer of exactly its length, owned by the result. A length
+// that no buffer can be had for (damaged, or from a sender of something else) ends the job with a
+// message naming the source rank and the length, exit status 255.
 obinstream recv_obinstream(int src);
 
 // Collective: every worker calls it at the same point. On entry list[j] is what this worker sends

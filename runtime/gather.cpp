@@ -2,23 +2,15 @@
 
 #include <mpi.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "runtime/count_limit.h"
 
 namespace {
 
 // Every length of the two protocols is one MPI int: a larger one cannot be sent at all.
-// The worker exits instead of calling MPI_Abort: the launcher then ends the others just the same,
-// but an abort often ended the job before the launcher had passed this message on.
 void abort_over_limit(const char* what, size_t bytes) {
   if (bytes <= static_cast<size_t>(mpi_count_limit())) return;
-  std::fprintf(stderr,
-               "%s %zu bytes, over the %d bytes that one MPI call carries; ending the job\n", what,
-               bytes, mpi_count_limit());
-  std::fflush(stderr);
-  std::exit(255);
+  end_job("%s %zu bytes, over the %d bytes that one MPI call carries; ending the job", what, bytes,
+          mpi_count_limit());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <mpi.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
 int _my_rank = 0;
 int _num_workers = 0;
 
@@ -39,3 +43,15 @@ long long master_sum_LL(long long value) {
 }
 
 void worker_finalize() { MPI_Finalize(); }
+
+void end_job(const char* format, ...) {
+  // One write, so that the line does not interleave with another worker's output.
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s\n", line);
+  std::fflush(stderr);
+  std::exit(255);
+}

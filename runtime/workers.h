@@ -21,4 +21,9 @@ long long master_sum_LL(long long value);
 
 void worker_finalize();
 
+// Ends this worker on a fault that the job cannot go on from: prints the message (printf format)
+// and a line end to standard error and exits with status 255; the launcher then ends the others.
+// Exit, unlike MPI_Abort, lets the message reach the launcher's output first.
+[[noreturn]] void end_job(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 #endif  // OSTRIN_RUNTIME_WORKERS_H_

@@ -1,10 +1,14 @@
 // Drives a transfer that one worker must end with a message and exit status 255; ends_job.sh
 // checks both. Reaching the end prints "NOT ENDED".
 //   job_end_check value|total|bcast     a gather or broadcast over a lowered MPI count limit
+//   job_end_check length L              rank 1 announces a framed stream of L bytes to rank 0
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "runtime/communication.h"
 #include "runtime/count_limit.h"
 #include "runtime/gather.h"
 
@@ -28,6 +32,17 @@ int main(int argc, char** argv) {
       masterBcast(value);
     } else {
       slaveBcast(value);
+    }
+  } else if (mode == "length" && argc > 2) {
+    // The bogus length is followed by a short body, as a sender of another protocol would send.
+    uint64_t length = std::strtoull(argv[2], nullptr, 10);
+    char body[4] = {1, 2, 3, 4};
+    if (_my_rank == 1) {
+      tresk_send(&length, sizeof length, 0);
+      tresk_send(body, sizeof body, 0);
+    } else if (_my_rank == 0) {
+      obinstream in = recv_obinstream(1);
+      std::printf("received %zu bytes\n", in.length());
     }
   }
   // Workers that handed on their part wait here for the one that must have ended the job.
