@@ -334,8 +334,15 @@ TEST(Serialization, MovedInputStreamKeepsPositionAndBuffer) {
   EXPECT_EQ(c.cursor(), c.length());
 }
 
+// Reads one value of type T from the stream.
+template <class T>
+void read_one(obinstream& in) {
+  T value;
+  in >> value;
+}
+
 // Reading more than the stream holds ends the process with a message instead of reading foreign
-// memory; damaged counts are caught before the target list is sized.
+// memory; a damaged count never reaches a huge allocation.
 TEST(SerializationDeathTest, ReadPastEndEndsProcess) {
   struct Case {
     const char* name;
@@ -344,89 +351,28 @@ TEST(SerializationDeathTest, ReadPastEndEndsProcess) {
   };
   const std::vector<unsigned char> huge_count = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
   const Case cases[] = {
-      {"char from empty stream",
-       {},
-       [](obinstream& in) {
-         char c;
-         in >> c;
-       }},
-      {"int from 3 bytes",
-       {1, 2, 3},
-       [](obinstream& in) {
-         int i;
-         in >> i;
-       }},
+      {"char from empty stream", {}, read_one<char>},
+      {"int from 3 bytes", {1, 2, 3}, read_one<int>},
       {"second int",
        {1, 0, 0, 0, 2},
        [](obinstream& in) {
          int i;
          in >> i >> i;
        }},
-      {"size_t from 7 bytes",
-       {1, 2, 3, 4, 5, 6, 7},
-       [](obinstream& in) {
-         size_t n;
-         in >> n;
-       }},
-      {"string longer than stream",
-       {3, 0, 0, 0, 0, 0, 0, 0, 0x61, 0x62},
-       [](obinstream& in) {
-         std::string s;
-         in >> s;
-       }},
-      {"string with damaged length", huge_count,
-       [](obinstream& in) {
-         std::string s;
-         in >> s;
-       }},
-      {"int list short by a byte",
-       {1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3},
-       [](obinstream& in) {
-         std::vector<int> v;
-         in >> v;
-       }},
-      {"int list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<int> v;
-         in >> v;
-       }},
-      {"double list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<double> v;
-         in >> v;
-       }},
+      {"size_t from 7 bytes", {1, 2, 3, 4, 5, 6, 7}, read_one<size_t>},
+      {"string longer than stream", {3, 0, 0, 0, 0, 0, 0, 0, 0x61, 0x62}, read_one<std::string>},
+      {"string with damaged length", huge_count, read_one<std::string>},
+      {"int list short by a byte", {1, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}, read_one<std::vector<int>>},
+      {"int list with damaged count", huge_count, read_one<std::vector<int>>},
+      {"double list with damaged count", huge_count, read_one<std::vector<double>>},
       {"message list short by a byte",
        {1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0},
-       [](obinstream& in) {
-         std::vector<IntCharMsg> v;
-         in >> v;
-       }},
-      {"message list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<IntCharMsg> v;
-         in >> v;
-       }},
-      {"bool list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<bool> v;
-         in >> v;
-       }},
-      {"intpair list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<intpair> v;
-         in >> v;
-       }},
-      {"string list with damaged count", huge_count,
-       [](obinstream& in) {
-         std::vector<std::string> v;
-         in >> v;
-       }},
-      {"intpair from 6 bytes",
-       {1, 0, 0, 0, 2, 0},
-       [](obinstream& in) {
-         intpair p;
-         in >> p;
-       }},
+       read_one<std::vector<IntCharMsg>>},
+      {"message list with damaged count", huge_count, read_one<std::vector<IntCharMsg>>},
+      {"bool list with damaged count", huge_count, read_one<std::vector<bool>>},
+      {"intpair list with damaged count", huge_count, read_one<std::vector<intpair>>},
+      {"string list with damaged count", huge_count, read_one<std::vector<std::string>>},
+      {"intpair from 6 bytes", {1, 0, 0, 0, 2, 0}, read_one<intpair>},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT(
@@ -447,14 +393,8 @@ TEST(SerializationDeathTest, ListPastEndMessageCountsItemsAndBytes) {
     std::function<void(obinstream&)> read;
     const char* message;
   };
-  const auto bools = [](obinstream& in) {
-    std::vector<bool> v;
-    in >> v;
-  };
-  const auto ints = [](obinstream& in) {
-    std::vector<int> v;
-    in >> v;
-  };
+  const auto bools = read_one<std::vector<bool>>;
+  const auto ints = read_one<std::vector<int>>;
   const Case cases[] = {
       {{1, 0, 0, 0, 0, 0, 0, 0},
        bools,
