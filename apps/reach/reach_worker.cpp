@@ -1,7 +1,5 @@
 #include "apps/reach/reach_worker.h"
 
-#include <cstdio>
-
 #include "apps/reach/reach_split.h"
 #include "runtime/workers.h"
 
@@ -9,11 +7,24 @@ ReachBlockWorker::ReachBlockWorker() : parser(std::string(), _num_workers) {
   compute_mode = COMPUTE_VERTEX_BLOCK;
 }
 
+const char* result_line(int id, char (&text)[kResultLineSize]) {
+  char* p = text + kResultLineSize;
+  *--p = '\0';
+  *--p = '\n';
+  const bool negative = id < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(id) : static_cast<unsigned>(id);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *--p = '-';
+  return p;
+}
+
 void ReachBlockWorker::toline(ReachBlock* /*b*/, ReachVertex* v, BufferedWriter& writer) {
   if (v->value.tag != 1) return;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d\n", v->id);
-  writer.write(text);
+  char text[kResultLineSize];
+  writer.write(result_line(v->id, text));
 }
 
 void ReachBlockWorker::blockInit(std::vector<ReachVertex*>& vertices,

@@ -29,6 +29,12 @@ class ReachBlockWorker : public BWorker<ReachBlock, BDummyAgg> {
   ReachLineParser parser;
 };
 
+// The result line of a vertex, "%d\n" of its id and a NUL, written to the end of `text`; returns
+// where it starts. The dump writes one line per reached vertex, and a formatted print per line
+// was most of the dump's time.
+constexpr int kResultLineSize = 16;
+const char* result_line(int id, char (&text)[kResultLineSize]);
+
 // The application entry: runs the query from `input` to `output` (replaced when it exists) on
 // every worker. Collective. Returns the process exit status: 0, or 1 when the directory check
 // failed on rank 0 and nothing ran.

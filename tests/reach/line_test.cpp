@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "apps/reach/reach_line.h"
+#include "apps/reach/reach_worker.h"
 
 namespace {
 
@@ -293,3 +295,12 @@ TEST(ReachLineDeathTest, LineNumbersCountEveryLineHandedOn) {
 }
 
 }  // namespace
+
+TEST(ReachResultLine, IsTheIdInDecimalAndALineEnd) {
+  for (int id : {0, 7, -1, 10, -10, 99, 100, 123456789, -987654321, INT_MAX, INT_MIN}) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%d\n", id);
+    char text[kResultLineSize];
+    EXPECT_STREQ(result_line(id, text), want);
+  }
+}
