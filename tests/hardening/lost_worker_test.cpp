@@ -1,6 +1,6 @@
-// A worker lost while the supersteps run: the driver's hook kills one rank with SIGKILL inside
-// the flag reduction at the head of a chosen superstep, while the others wait on it in that same
-// collective. The job must end, and no worker may end with status 0. The graph is a chain of
+// A worker lost while the supersteps run: the driver's hook kills one rank with SIGKILL as it
+// leaves the flag reduction at the head of a chosen superstep, while the others wait on it in the
+// next collective. The job must end, and no worker may end with status 0. The graph is a chain of
 // single-vertex blocks dealt round the workers, so the query needs one superstep per link and is
 // still running at the superstep of the kill; a run without the hook shows that.
 #include <gtest/gtest.h>

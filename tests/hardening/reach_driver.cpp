@@ -3,9 +3,9 @@
 //   hardening_reach_driver IN OUT [--fail OP SKIP RANK] [--kill STEP RANK]
 // --fail: after SKIP successful calls of client operation OP (connect, open, close, read, write,
 //   flush, exists, delete, create_directory) the next one fails, through hdfs/hdfs_fault.h.
-// --kill: the rank raises SIGKILL inside the flag reduction at the head of superstep STEP, so it
-//   dies mid-run while every other worker waits on it in that collective. The hook sits in this
-//   binary's MPI_Allreduce (the MPI profiling interface): no sleep, no race.
+// --kill: the rank raises SIGKILL as it leaves the flag reduction at the head of superstep STEP, so
+//   it dies mid-run while every other worker waits on it in the next collective. The hook sits in
+//   this binary's MPI_Allreduce (the MPI profiling interface): no sleep, no race.
 // --fail needs the local client's failure seam; a build against an installed client has no
 // --fail.
 #include <mpi.h>
@@ -64,11 +64,14 @@ bool parse_op(const char* name, HdfsOp& op) {
 // head, after the superstep number has grown.
 extern "C" int MPI_Allreduce(const void* sendbuf, void* recvbuf, int count, MPI_Datatype datatype,
                              MPI_Op op, MPI_Comm comm) {
+  const int rc = PMPI_Allreduce(sendbuf, recvbuf, count, datatype, op, comm);
+  // Only once the reduction is complete: every worker, rank 0 among them, has then printed the
+  // previous superstep's report and waits on this one in the next collective.
   if (op == MPI_BOR && _my_rank == kill_rank && global_step_num == kill_step) {
     std::fflush(stdout);
     std::raise(SIGKILL);
   }
-  return PMPI_Allreduce(sendbuf, recvbuf, count, datatype, op, comm);
+  return rc;
 }
 
 int main(int argc, char** argv) {

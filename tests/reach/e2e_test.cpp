@@ -67,6 +67,12 @@ RunResult run_workers(const std::string& exe, const std::string& args, int worke
   return r;
 }
 
+// mpiexec passes on the faulty worker's 255, or says 9 when it reports first a worker it ended
+// itself; either way the job failed.
+void expect_job_ended_by_fault(const RunResult& r) {
+  EXPECT_TRUE(r.status == 255 || r.status == 9) << "mpiexec exited with " << r.status;
+}
+
 RunResult run_reach(const fs::path& in, const fs::path& out, int workers, const fs::path& dir) {
   return run_workers(REACH_RUNNER, "'" + in.string() + "' '" + out.string() + "'", workers, dir);
 }
@@ -295,7 +301,7 @@ TEST(ReachFaults, BadLineEndsTheRunNamingFileAndLine) {
   write_file(in / "part_0", "0 1 0\t1 0 2 1\n");
   write_file(in / "part_1", "1 2 1\t2 0 2 1\n\n2 2 1\t0 0\n");
   const RunResult r = run_reach(in, out, 2, dir);
-  EXPECT_EQ(r.status, 255);
+  expect_job_ended_by_fault(r);
   EXPECT_EQ(r.err[1], (in / "part_1").string() + ":2: empty line\n");
 }
 
@@ -305,7 +311,7 @@ TEST(ReachFaults, NeighbourWorkerOutOfRangeEndsTheRun) {
   write_file(in / "part_0", "0 1 0\t1 0 2 1\r\n5 1 0\t1 0 2 2\r\n");
   write_file(in / "part_1", "1 2 1\n");
   const RunResult r = run_reach(in, out, 2, dir);
-  EXPECT_EQ(r.status, 255);
+  expect_job_ended_by_fault(r);
   EXPECT_EQ(r.err[0], (in / "part_0").string() + ":2: neighbour worker 2 out of range 0 to 1\n");
 }
 
@@ -316,7 +322,7 @@ TEST(ReachFaults, InBlockNeighbourOnAnotherWorkerEndsTheRun) {
   write_file(in / "part_0", "0 1 0\t1 0 1 1\n");
   write_file(in / "part_1", "1 1 1\n");
   const RunResult r = run_reach(in, out, 2, dir);
-  EXPECT_EQ(r.status, 255);
+  expect_job_ended_by_fault(r);
   EXPECT_EQ(r.err[0],
             "Vertex 0 of block 1 names neighbour 1 in its own block, but worker 0 holds no "
             "vertex 1\n");
