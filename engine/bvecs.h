@@ -4,9 +4,6 @@
 // sender names w; the buffer does not route by key). Between supersteps every outgoing list of
 // an exchanged buffer is empty. incoming[p] holds the messages delivered to the item at position
 // p of the worker's vertex or block list; position_map maps a key to that position.
-// delivered[p] is 1 exactly while incoming[p] holds messages: the phases test that byte array
-// instead of each list, since nearly every visit finds no message and a list header per item
-// costs memory traffic that a dense byte does not.
 #ifndef OSTRIN_ENGINE_BVECS_H_
 #define OSTRIN_ENGINE_BVECS_H_
 
@@ -38,7 +35,6 @@ class BVecs {
   std::vector<std::vector<msgpair<KeyT, MessageT>>> outgoing;
   PositionMap<KeyT> position_map;
   std::vector<std::vector<MessageT>> incoming;
-  std::vector<char> delivered;
 
   explicit BVecs(int worker_count) : worker_count(worker_count), outgoing(worker_count) {}
 
@@ -49,7 +45,6 @@ class BVecs {
   void set_positions(const std::vector<ItemT*>& items) {
     const int n = static_cast<int>(items.size());
     incoming.resize(n);
-    delivered.assign(n, 0);
     if (n > 0) {
       KeyT lo = position_key(items[0]), hi = lo;
       for (int j = 1; j < n; ++j) {
@@ -98,10 +93,7 @@ class BVecs {
     for (std::vector<msgpair<KeyT, MessageT>>& list : outgoing) {
       for (const msgpair<KeyT, MessageT>& m : list) {
         const int position = position_map.find(m.key);
-        if (position >= 0) {
-          incoming[position].push_back(m.msg);
-          delivered[position] = 1;
-        }
+        if (position >= 0) incoming[position].push_back(m.msg);
       }
       list.clear();
     }

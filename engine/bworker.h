@@ -251,14 +251,12 @@ class BWorker {
       clearBits();
 
       if (vertex_phase_on) {
-        active_vnum =
-            wake_all ? vertex_phase_wake_all(blocks, vertices, vbuf.incoming, vbuf.delivered, agg)
-                     : vertex_phase(blocks, vertices, vbuf.incoming, vbuf.delivered, agg);
+        active_vnum = wake_all ? vertex_phase_wake_all(blocks, vertices, vbuf.incoming, agg)
+                               : vertex_phase(blocks, vertices, vbuf.incoming, agg);
       }
       if (block_phase_on) {
-        active_bnum =
-            wake_all ? block_phase_wake_all(blocks, vertices, bbuf.incoming, bbuf.delivered, agg)
-                     : block_phase(blocks, vertices, bbuf.incoming, bbuf.delivered, agg);
+        active_bnum = wake_all ? block_phase_wake_all(blocks, vertices, bbuf.incoming, agg)
+                               : block_phase(blocks, vertices, bbuf.incoming, agg);
       }
 
       if (vertex_phase_on && global_combiner != nullptr) {

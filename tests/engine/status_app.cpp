@@ -13,23 +13,6 @@
 #include "runtime/workers.h"
 #include "tests/engine/test_app.h"
 
-namespace {
-
-class CharAgg : public Aggregator<TestVertex, TestBlock, char, char> {
- public:
-  void init() override {}
-  void step_vertex(TestVertex*) override {}
-  void step_block(TestBlock*) override {}
-  void merge_partial(char*) override {}
-  char* finish_partial() override { return &value_; }
-  char* finish_final() override { return &value_; }
-
- private:
-  char value_ = 0;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   init_workers();

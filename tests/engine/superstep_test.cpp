@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,162 @@ TEST_F(Superstep, BufferOutsideTheModeIsLeftUntouched) {
     if (r == 0) {
       EXPECT_EQ(lines_starting(out, "#"), std::vector<std::string>{count_line(mode, 0, 0)});
     }
+  }
+}
+
+// The incoming lists of this worker's vertex and block buffers, as application code reaches them.
+std::vector<std::vector<char>>& vertex_lists() {
+  return static_cast<BVecs<int, char>*>(global_message_buffer)->incoming;
+}
+std::vector<std::vector<char>>& block_lists() {
+  return static_cast<BVecs<int, char>*>(global_bmessage_buffer)->incoming;
+}
+
+struct WriterCase {
+  const char* name;
+  int mode;
+  bool all_active;  // else only vertex r*10 starts active
+  // Runs in every vertex compute ('v') and block compute ('b'), given the item's id less r*10
+  // and its flag, cleared just before; in blockInit ('i'); and in the aggregator's init ('a').
+  std::function<void(char at, int step, int j, bool& active)> act;
+  std::vector<Event> expected;
+};
+
+// Code other than the exchange appends to, replaces or clears incoming lists; who computes, and
+// with which messages, follows from the lists alone, as they stand when the phase visits them.
+TEST_F(Superstep, ComputesFollowTheIncomingListsWhoeverWroteThem) {
+  const int r = _my_rank, r0 = r * 10;
+  auto V = [&](int step, int j, std::string m = "") { return v(step, r0 + j, m); };
+  auto B = [&](int step, int j, std::string m = "") { return b(step, r0 + j, m); };
+  const WriterCase cases[] = {
+      {"compute appends to a halted vertex's list",
+       COMPUTE_VERTEX,
+       false,
+       [&](char at, int step, int j, bool&) {
+         if (at == 'v' && step == 1 && j == 0) vertex_lists()[2].push_back('x');
+       },
+       {V(1, 0), V(1, 2, "x")}},
+      {"compute appends to an active vertex's list",
+       COMPUTE_VERTEX,
+       true,
+       [&](char at, int step, int j, bool&) {
+         if (at == 'v' && step == 1 && j == 0) {
+           vertex_lists()[2].push_back('x');
+           hasMsg();  // a superstep 2 in which the message must not come again
+         }
+       },
+       {V(1, 0), V(1, 1), V(1, 2, "x"), V(1, 3)}},
+      {"compute clears a delivered vertex list",
+       COMPUTE_VERTEX,
+       true,
+       [&](char at, int step, int j, bool& active) {
+         if (at != 'v' || j != 1) return;
+         if (step == 1) send_vertex_message(r, r0 + 2, 'm');
+         if (step == 2) vertex_lists()[2].clear();
+         active = step == 1;
+       },
+       {V(1, 0), V(1, 1), V(1, 2), V(1, 3), V(2, 1)}},
+      {"vertex appends to its block's list",
+       COMPUTE_VERTEX_BLOCK,
+       true,
+       [&](char at, int step, int j, bool&) {
+         if (at == 'v' && step == 1 && j == 0) {
+           block_lists()[0].push_back('x');
+           hasMsg();
+         }
+       },
+       {V(1, 0), V(1, 1), V(1, 2), V(1, 3), B(1, 0, "x"), B(1, 1)}},
+      {"blockInit fills a halted vertex's list",
+       COMPUTE_VERTEX,
+       false,
+       [&](char at, int, int, bool&) {
+         if (at != 'i') return;
+         // The buffer is not set up yet; setting it up keeps what the lists hold.
+         vertex_lists() = std::vector<std::vector<char>>(4);
+         vertex_lists()[1] = {'i'};
+       },
+       {V(1, 0), V(1, 1, "i")}},
+      {"aggregator fills a halted vertex's list at the head",
+       COMPUTE_VERTEX,
+       false,
+       [&](char at, int step, int, bool&) {
+         if (at == 'a' && step == 1) vertex_lists()[3] = {'a', 'b'};
+       },
+       {V(1, 0), V(1, 3, "ab")}},
+      {"wake-all compute appends to a visited vertex's list",
+       COMPUTE_VERTEX,
+       true,
+       [&](char at, int step, int j, bool&) {
+         if (at != 'v') return;
+         if (step == 1 && j == 0) wakeAll();
+         if (step == 2 && j == 3) {
+           vertex_lists()[0].push_back('w');
+           hasMsg();
+         }
+       },
+       {V(1, 0), V(1, 1), V(1, 2), V(1, 3), V(2, 0), V(2, 1), V(2, 2), V(2, 3), V(3, 0, "w")}},
+      {"block appends to a halted block's list",
+       COMPUTE_BLOCK,
+       true,
+       [&](char at, int step, int j, bool& active) {
+         if (at != 'b' || j != 0) return;
+         if (step == 2) block_lists()[1].push_back('x');
+         active = step == 1;
+       },
+       {B(1, 0), B(1, 1), B(2, 0), B(2, 1, "x")}},
+      {"block clears a delivered block list",
+       COMPUTE_BLOCK,
+       true,
+       [&](char at, int step, int j, bool& active) {
+         if (at != 'b' || j != 0) return;
+         if (step == 1) send_block_message(r, r0 + 1, 'm');
+         if (step == 2) block_lists()[1].clear();
+         active = step == 1;
+       },
+       {B(1, 0), B(1, 1), B(2, 0)}},
+      {"wake-all block appends to a visited block's list",
+       COMPUTE_BLOCK,
+       true,
+       [&](char at, int step, int j, bool&) {
+         if (at != 'b') return;
+         if (step == 1 && j == 0) wakeAll();
+         if (step == 2 && j == 1) {
+           block_lists()[0].push_back('w');
+           hasMsg();
+         }
+       },
+       {B(1, 0), B(1, 1), B(2, 0), B(2, 1), B(3, 0, "w")}},
+  };
+  for (const WriterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = TestScript();
+    std::vector<VertexLine> lines = two_blocks(r);
+    for (size_t j = 1; j < lines.size(); ++j) lines[j].active = c.all_active;
+    write_input(lines);
+    script.vertex = [&](TestVertex& self, std::vector<char>&) {
+      self.active = false;
+      c.act('v', global_step_num, self.id - r0, self.active);
+    };
+    script.block = [&](TestBlock& self, std::vector<char>&, std::vector<TestVertex*>&) {
+      self.active = false;
+      c.act('b', global_step_num, self.block_id - r0, self.active);
+    };
+    bool unused = false;
+    script.block_init = [&](std::vector<TestVertex*>&, std::vector<TestBlock*>&) {
+      c.act('i', 0, 0, unused);
+    };
+    CharAgg agg;
+    agg.at_init = [&]() { c.act('a', global_step_num, 0, unused); };
+    {
+      TestWorker<CharAgg> worker;
+      worker.compute_mode = c.mode;
+      worker.aggregator = &agg;
+      global_aggregator = &agg;
+      global_agg = new char(0);
+      run(worker);
+    }
+    EXPECT_EQ(events(), c.expected);
+    clearBits();
   }
 }
 

@@ -50,6 +50,8 @@ struct TestScript {
   std::function<void(TestBlock&, std::vector<char>&, std::vector<TestVertex*>&)> block;
   // Default: the vertex id and a line end.
   std::function<void(TestBlock*, TestVertex*, BufferedWriter&)> line;
+  // Runs at the end of blockInit.
+  std::function<void(std::vector<TestVertex*>&, std::vector<TestBlock*>&)> block_init;
   std::vector<Event> log;
   // Vertex ids in the order toline saw them.
   std::vector<int> dumped;
@@ -122,7 +124,26 @@ class TestWorker : public BWorker<TestBlock, AggregatorT> {
     for (TestBlock* b : blocks) {
       current_script->block_init_blocks.push_back({b->block_id, b->begin, b->size, b->active});
     }
+    if (current_script->block_init) current_script->block_init(vertices, blocks);
   }
+};
+
+// An aggregator of one char that folds nothing; at every superstep head it runs `at_init`, when
+// set.
+class CharAgg : public Aggregator<TestVertex, TestBlock, char, char> {
+ public:
+  std::function<void()> at_init;
+  void init() override {
+    if (at_init) at_init();
+  }
+  void step_vertex(TestVertex*) override {}
+  void step_block(TestBlock*) override {}
+  void merge_partial(char*) override {}
+  char* finish_partial() override { return &value_; }
+  char* finish_final() override { return &value_; }
+
+ private:
+  char value_ = 0;
 };
 
 // Appends a vertex message for `key` on worker w, as application compute code does.
