@@ -5,6 +5,7 @@
 #include <queue>
 #include <random>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -148,6 +149,29 @@ void write_parts(const TestGraph& g, const std::string& dir, unsigned seed, bool
       out << line << (last && pick(rng, 0, 1) == 0 ? "" : end);
     }
   }
+}
+
+TestGraph read_parts(const std::string& dir, int workers) {
+  TestGraph g;
+  g.parts.resize(workers);
+  for (int w = 0; w < workers; ++w) {
+    std::ifstream in(dir + "/part_" + std::to_string(w), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t tab = line.find('\t');
+      std::istringstream head(line.substr(0, tab));
+      TestVertex v;
+      head >> v.id >> v.block_id >> v.worker;
+      if (tab != std::string::npos) {
+        std::istringstream entries(line.substr(tab + 1));
+        std::string nid, skipped, nblock, nworker;
+        while (entries >> nid >> skipped >> nblock >> nworker)
+          v.neighbours.push_back(std::stoi(nid));
+      }
+      g.parts[w].push_back(v);
+    }
+  }
+  return g;
 }
 
 std::vector<std::vector<int>> reached_per_worker(const TestGraph& g, int source) {

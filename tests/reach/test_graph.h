@@ -35,6 +35,10 @@ TestGraph grid_graph(unsigned seed, int workers, int components, int rows, int c
 // trailing spaces and, when crlf is set, CRLF line ends.
 void write_parts(const TestGraph& g, const std::string& dir, unsigned seed, bool crlf);
 
+// Reads part_0 .. part_{workers-1} of dir, written by write_parts or by another generator of the
+// same grammar: the id, block and worker fields of each line and the first field of each entry.
+TestGraph read_parts(const std::string& dir, int workers);
+
 // The ids that a plain BFS over the neighbour entries reaches from `source`, per worker in file
 // order: the result files of a query whose destination is not in the graph.
 std::vector<std::vector<int>> reached_per_worker(const TestGraph& g, int source);
