@@ -1,8 +1,8 @@
 #include "apps/reach/triplet_list.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
+
+#include "apps/reach/populated_chunk.h"
 
 namespace {
 
@@ -10,12 +10,6 @@ namespace {
 constexpr size_t kChunkBytes = size_t{4} << 20;
 // Capacity, then the number of lists holding the storage.
 constexpr size_t kHeaderBytes = 2 * sizeof(uint32_t);
-
-char* new_chunk(size_t bytes) {
-  char* c = static_cast<char*>(std::malloc(bytes));
-  if (c == nullptr) throw std::bad_alloc();
-  return c;
-}
 
 }  // namespace
 
@@ -30,12 +24,12 @@ triplet* TripletArena::allocate(uint32_t capacity) {
   const size_t bytes = kHeaderBytes + size_t{capacity} * sizeof(triplet);
   char* at;
   if (bytes > kChunkBytes / 4) {
-    at = new_chunk(bytes);
-    chunks_.push_back(at);
+    at = map_populated(bytes);
+    chunks_.push_back({at, bytes});
   } else {
     if (static_cast<size_t>(end_ - next_) < bytes) {
-      next_ = new_chunk(kChunkBytes);
-      chunks_.push_back(next_);
+      next_ = map_populated(kChunkBytes);
+      chunks_.push_back({next_, kChunkBytes});
       end_ = next_ + kChunkBytes;
     }
     at = next_;
@@ -55,7 +49,7 @@ void TripletArena::release(triplet* p) {
 }
 
 void TripletArena::release_all() {
-  for (char* c : chunks_) std::free(c);
+  for (const Chunk& c : chunks_) unmap_populated(c.start, c.bytes);
   chunks_.clear();
   next_ = end_ = nullptr;
 }

@@ -44,7 +44,11 @@ class TripletArena {
  private:
   void release_all();
 
-  std::vector<char*> chunks_;
+  struct Chunk {
+    char* start;
+    size_t bytes;
+  };
+  std::vector<Chunk> chunks_;
   char* next_ = nullptr;  // bump pointer into the newest ordinary chunk
   char* end_ = nullptr;
   size_t live_ = 0;  // allocations not yet released

@@ -1,7 +1,6 @@
 #include "apps/reach/vertex_slab.h"
 
-#include <cstdlib>
-#include <new>
+#include "apps/reach/populated_chunk.h"
 
 namespace {
 
@@ -37,16 +36,15 @@ void VertexSlab::deallocate(void* p) {
 
 void VertexSlab::add_chunk() {
   // Huge pages were tried and made loading slower: the kernel compacts memory on their faults.
-  // Cache-line aligned, so that an object of 64 bytes is one line.
-  void* chunk = std::aligned_alloc(64, kChunkBytes);
-  if (chunk == nullptr) throw std::bad_alloc();
-  chunks_.push_back(static_cast<char*>(chunk));
-  next_ = static_cast<char*>(chunk);
+  // Page aligned, so that an object of 64 bytes is one cache line.
+  char* chunk = map_populated(kChunkBytes);
+  chunks_.push_back(chunk);
+  next_ = chunk;
   end_ = next_ + kChunkBytes;
 }
 
 void VertexSlab::release_all() {
-  for (char* c : chunks_) std::free(c);
+  for (char* c : chunks_) unmap_populated(c, kChunkBytes);
   chunks_.clear();
   next_ = end_ = nullptr;
   free_ = nullptr;
