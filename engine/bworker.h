@@ -88,7 +88,8 @@ class BWorker {
   }
 
   // Collective: ends with a barrier, so no worker gets past it before every worker has freed its
-  // data. The combiner and aggregator objects and the globals are left alone.
+  // data; after a completed run rank 0 then writes the completion marker. The combiner and
+  // aggregator objects and the globals are left alone.
   virtual ~BWorker() {
     // Vertices and blocks are deleted as the application's classes, which is why their bases
     // need no virtual destructor.
@@ -104,6 +105,8 @@ class BWorker {
     delete bmessage_buffer;
     delete static_cast<FinalT*>(global_agg);
     worker_barrier();
+    // Past the barrier every worker has closed its result files.
+    if (_my_rank == 0 && !completed_output.empty()) mark_complete(completed_output);
   }
 
   // One input line (NUL-terminated, without its line end, writable) to a vertex created with new.
@@ -153,6 +156,7 @@ class BWorker {
     require_final_value();
     run_supersteps();
     dump_results(*this, params.output_path);
+    completed_output = params.output_path;
     run_status = 0;
   }
 
@@ -202,6 +206,10 @@ class BWorker {
   }
 
  private:
+  // The output directory once this worker's dump has ended; empty before, and after a refused
+  // check, so that teardown marks nothing.
+  std::string completed_output;
+
   // An installed aggregator writes its final value through global_agg on every worker; the
   // engine never creates that value, so a missing one ends the process before anything is
   // written through it. The launcher then ends the workers that still wait for this one; exit,

@@ -2,7 +2,8 @@
 // order and positions ascending, goes to the worker's toline with one BufferedWriter, checked
 // before each vertex. DUMP_PARTS writes rolling part files "part_<rank>_<n>" in the output
 // directory; any other dump_mode one file "<output>/part_<rank>". Vertices in no block are never
-// dumped. No collective: rank 0's "Dump Time" is its own dump's.
+// dumped. No collective: rank 0's "Dump Time" is its own dump's. The completion marker, an empty
+// "<output>/_SUCCESS", is written by rank 0 alone once every worker's dump has ended.
 #ifndef OSTRIN_ENGINE_RESULT_DUMP_H_
 #define OSTRIN_ENGINE_RESULT_DUMP_H_
 
@@ -12,6 +13,7 @@
 #include "engine/reports.h"
 #include "fileio/buffered_writer.h"
 #include "fileio/connections.h"
+#include "fileio/fail.h"
 #include "hdfs/hdfs.h"
 #include "runtime/timers.h"
 #include "runtime/workers.h"
@@ -44,6 +46,18 @@ void dump_results(WorkerT& worker, const std::string& output_path) {
   hdfsDisconnect(fs);
   stop_timer(TIMER_PHASE);
   if (_my_rank == 0) print_phase_time("Dump Time", get_timer(TIMER_PHASE));
+}
+
+// Rank 0, past the teardown's barrier, which every worker reaches only after closing its result
+// files. A run that fails or is killed never gets here, and its check deleted the marker of an
+// earlier run with the rest of the old output, so the marker proves a complete result.
+inline void mark_complete(const std::string& output_path) {
+  const std::string path = output_path + "/_SUCCESS";
+  hdfsFS fs = getHdfsFS();
+  // Empty, so nothing is written; a client may commit a file only when it is closed.
+  hdfsFile marker = getWHandle(path.c_str(), fs);
+  if (hdfsCloseFile(fs, marker) != 0) fileio_fail("Failed to close %s!\n", path.c_str());
+  hdfsDisconnect(fs);
 }
 
 #endif  // OSTRIN_ENGINE_RESULT_DUMP_H_

@@ -51,10 +51,12 @@ TEST_F(Output, DumpWritesTheVerticesOfEveryBlockInOrder) {
     EXPECT_EQ(script.dumped, dumped) << "toline sees every vertex of every block, only those";
     EXPECT_EQ(read_file(output_dir() + "/" + file_name(mode, r, 0)), text);
     if (r == 0) {
-      std::vector<std::string> names;
+      // Rank 0 marks the result complete once every worker is past the teardown's barrier.
+      std::vector<std::string> names = {"_SUCCESS"};
       for (int w = 0; w < _num_workers; ++w) names.push_back(file_name(mode, w, 0));
       std::sort(names.begin(), names.end());
       EXPECT_EQ(output_names(), names);
+      EXPECT_EQ(read_file(output_dir() + "/_SUCCESS"), "");
     }
     MPI_Barrier(MPI_COMM_WORLD);  // rank 0 lists the directory before the next case replaces it
   }
@@ -108,7 +110,7 @@ TEST_F(Output, PartsRollOnceEightMiBArePending) {
       EXPECT_TRUE(text == expected) << "part " << part << " holds other lines";
     }
     if (_my_rank == 0) {
-      EXPECT_EQ(output_names().size(), c.sizes.size() * _num_workers);
+      EXPECT_EQ(output_names().size(), c.sizes.size() * _num_workers + 1);  // and _SUCCESS
     }
     MPI_Barrier(MPI_COMM_WORLD);
   }

@@ -273,7 +273,7 @@ TEST_P(BadInput, EndsAsTheTableSays) {
       for (int k = 1; k < workers; ++k) EXPECT_EQ(j.err[k], "") << "worker " << k;
       EXPECT_EQ(j.launcher_status, 1);
       // A check that fails on the input leaves the output as it was.
-      EXPECT_EQ(out_state, "stale");
+      EXPECT_EQ(out_state, kEarlierOutput);
       break;
     case Outcome::kAccepted:
       for (int k = 0; k < workers; ++k) {
@@ -288,7 +288,7 @@ TEST_P(BadInput, EndsAsTheTableSays) {
         EXPECT_EQ(read_file(c.out + "/part_" + std::to_string(k)), want) << "worker " << k;
       }
       {
-        std::vector<std::string> names;
+        std::vector<std::string> names = {"_SUCCESS"};
         for (int k = 0; k < workers; ++k) names.push_back("part_" + std::to_string(k));
         std::sort(names.begin(), names.end());
         EXPECT_EQ(dir_names(c.out), names);

@@ -6,9 +6,10 @@
 //   rank 0's directory check: connect, exists(input), exists(output), delete(output),
 //     create_directory(output);
 //   loading: connect, open, read (the chunk), read (the 0 bytes that end the file), close;
-//   dumping: connect, open, write, flush, close.
+//   dumping: connect, open, write, flush, close;
+//   rank 0's completion marker, past the teardown's barrier: connect, open, close.
 // Each row fixes the message, the statuses and the output directory; the launcher must end the
-// job in every case.
+// job in every case, and only a completed run leaves the marker.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,17 +29,19 @@ enum class Outcome {
   kFails,       // the worker ends with 255 and the message; the launcher ends the rest
   kCheckFails,  // rank 0's check fails without ending: every worker ends with status 1
   kCompletes,   // the failure is not noticed or never reached: the run completes
+  kMarkFails,   // rank 0 ends with 255 and the message once the others may have ended with 0
 };
 
 enum class Output {
-  kStale,           // the output directory as it was before the run
-  kAbsent,          // deleted and not created anew
-  kEmpty,           // new and empty
-  kOwnEmpty,        // the faulty worker's part file exists and is empty
-  kOwnWhole,        // the faulty worker's part file holds its whole result
-  kNoOwn,           // the faulty worker's part file does not exist
-  kResult,          // the complete result, nothing else
-  kResultAndStale,  // the complete result beside the stale file of the earlier run
+  kEarlier,           // the output directory as the earlier run left it
+  kAbsent,            // deleted and not created anew
+  kEmpty,             // new and empty
+  kOwnEmpty,          // the faulty worker's part file exists and is empty
+  kOwnWhole,          // the faulty worker's part file holds its whole result
+  kNoOwn,             // the faulty worker's part file does not exist
+  kResult,            // the complete result and its marker, nothing else
+  kResultUnmarked,    // every part file whole, no marker
+  kResultAndEarlier,  // the complete result beside the earlier run's part file
 };
 
 struct Row {
@@ -51,22 +54,25 @@ struct Row {
   const char* what;  // which call this is
 };
 
-// Calls numbered per process: rank 0 makes one connect more than the others (its check).
+// Calls numbered per process: rank 0 makes one connect more than the others before the dump (its
+// check), and one connect, open and close more after it (the marker).
 std::vector<Row> rows_for(int rank) {
   const int c = rank == 0 ? 1 : 0;
+  const int m = rank == 0 ? 1 : 0;
   std::vector<Row> rows;
   if (rank == 0) {
     rows = {
-        {"connect", 0, true, Outcome::kFails, "Failed to connect to HDFS!\n", Output::kStale,
+        {"connect", 0, true, Outcome::kFails, "Failed to connect to HDFS!\n", Output::kEarlier,
          "check's connection"},
         {"exists", 0, true, Outcome::kCheckFails, "Input path \"IN\" does not exist!\n",
-         Output::kStale, "check: input exists?"},
+         Output::kEarlier, "check: input exists?"},
         // A failed existence test reads as "missing": the output is not deleted, the
-        // directory creation passes over the existing one, and the earlier run's file stays.
-        {"exists", 1, true, Outcome::kCompletes, "", Output::kResultAndStale,
+        // directory creation passes over the existing one, and the earlier run's part file
+        // stays beside the new result.
+        {"exists", 1, true, Outcome::kCompletes, "", Output::kResultAndEarlier,
          "check: output exists?"},
         {"exists", 2, true, Outcome::kCompletes, "", Output::kResult, "no third exists"},
-        {"delete", 0, true, Outcome::kFails, "Error deleting OUT!\n", Output::kStale,
+        {"delete", 0, true, Outcome::kFails, "Error deleting OUT!\n", Output::kEarlier,
          "check: delete output"},
         {"delete", 1, true, Outcome::kCompletes, "", Output::kResult, "no second delete"},
         {"create_directory", 0, true, Outcome::kFails, "Failed to create folder OUT!\n",
@@ -88,10 +94,10 @@ std::vector<Row> rows_for(int rank) {
       {"close", 0, false, Outcome::kCompletes, "", Output::kResult, "load: close part file"},
       {"connect", c + 1, false, Outcome::kFails, "Failed to connect to HDFS!\n", Output::kNoOwn,
        "dump's connection"},
-      {"connect", c + 2, false, Outcome::kCompletes, "", Output::kResult, "no further connect"},
+      {"connect", c + 2 + m, false, Outcome::kCompletes, "", Output::kResult, "no further connect"},
       {"open", 1, false, Outcome::kFails, "Failed to open OUT/part_R for writing!\n",
        Output::kNoOwn, "dump: open result file"},
-      {"open", 2, false, Outcome::kCompletes, "", Output::kResult, "no third open"},
+      {"open", 2 + m, false, Outcome::kCompletes, "", Output::kResult, "no further open"},
       {"write", 0, false, Outcome::kFails, "Failed to write file!\n", Output::kOwnEmpty,
        "dump: write result"},
       {"write", 1, false, Outcome::kCompletes, "", Output::kResult, "no second write"},
@@ -101,9 +107,21 @@ std::vector<Row> rows_for(int rank) {
       // The flush before it has written everything, but a client may commit only at the close.
       {"close", 1, false, Outcome::kFails, "Failed to close OUT/part_R!\n", Output::kOwnWhole,
        "dump: close result file"},
-      {"close", 2, false, Outcome::kCompletes, "", Output::kResult, "no third close"},
+      {"close", 2 + m, false, Outcome::kCompletes, "", Output::kResult, "no further close"},
   };
   rows.insert(rows.end(), run_rows.begin(), run_rows.end());
+  if (rank == 0) {
+    const std::vector<Row> marker_rows = {
+        {"connect", c + 2, true, Outcome::kMarkFails, "Failed to connect to HDFS!\n",
+         Output::kResultUnmarked, "marker's connection"},
+        {"open", 2, true, Outcome::kMarkFails, "Failed to open OUT/_SUCCESS for writing!\n",
+         Output::kResultUnmarked, "marker: open"},
+        // The local client has created the file at the open; the status tells the failure.
+        {"close", 2, true, Outcome::kMarkFails, "Failed to close OUT/_SUCCESS!\n", Output::kResult,
+         "marker: close"},
+    };
+    rows.insert(rows.end(), marker_rows.begin(), marker_rows.end());
+  }
   return rows;
 }
 
@@ -170,6 +188,14 @@ TEST_P(Fault, EndsAsTheTableSays) {
       EXPECT_EQ(j.err[0], message);
       EXPECT_EQ(j.launcher_status, 1);
       break;
+    case Outcome::kMarkFails:
+      // Every worker is past the barrier: the others end with 0, or are ended by the launcher.
+      EXPECT_EQ(j.status[0], 255);
+      EXPECT_EQ(j.err[0], message);
+      for (int k = 1; k < p.workers; ++k) EXPECT_NE(j.status[k], 255) << "worker " << k;
+      EXPECT_NE(j.launcher_status, 0);
+      EXPECT_TRUE(dumped);
+      break;
     case Outcome::kCompletes:
       for (int k = 0; k < p.workers; ++k) {
         EXPECT_EQ(j.status[k], 0) << "worker " << k;
@@ -182,8 +208,8 @@ TEST_P(Fault, EndsAsTheTableSays) {
 
   const std::string own = c.out + "/part_" + std::to_string(p.rank);
   switch (row.output) {
-    case Output::kStale:
-      EXPECT_EQ(describe_dir(c.out), "stale");
+    case Output::kEarlier:
+      EXPECT_EQ(describe_dir(c.out), kEarlierOutput);
       break;
     case Output::kAbsent:
       EXPECT_EQ(describe_dir(c.out), "<absent>");
@@ -211,15 +237,21 @@ TEST_P(Fault, EndsAsTheTableSays) {
         const std::string text = read_file(part);
         EXPECT_TRUE(text.empty() || text == result_text(c.expected[k])) << part;
       }
-      EXPECT_FALSE(fs::exists(c.out + "/stale"));
+      EXPECT_FALSE(fs::exists(c.out + "/part_9"));
+      EXPECT_FALSE(fs::exists(c.out + "/_SUCCESS"));
       break;
     }
     case Output::kResult:
       EXPECT_TRUE(holds_expected_result(c)) << describe_dir(c.out);
       break;
-    case Output::kResultAndStale:
-      EXPECT_TRUE(fs::exists(c.out + "/stale"));
-      fs::remove(c.out + "/stale");
+    case Output::kResultUnmarked:
+      EXPECT_FALSE(fs::exists(c.out + "/_SUCCESS"));
+      write_file(c.out + "/_SUCCESS", "");  // the rest is the complete result
+      EXPECT_TRUE(holds_expected_result(c)) << describe_dir(c.out);
+      break;
+    case Output::kResultAndEarlier:
+      EXPECT_TRUE(fs::exists(c.out + "/part_9"));
+      fs::remove(c.out + "/part_9");
       EXPECT_TRUE(holds_expected_result(c)) << describe_dir(c.out);
       break;
   }

@@ -26,8 +26,7 @@ QueryCase chain_case(const std::string& root, int workers) {
   c.out = root + "/out";
   c.logs = root + "/log";
   fs::create_directories(c.in);
-  fs::create_directories(c.out);
-  write_file(c.out + "/stale", "left by an earlier run\n");
+  write_earlier_output(c.out);
   c.graph.parts.resize(workers);
   for (int k = 0; k < kChain; ++k) {
     TestVertex v;

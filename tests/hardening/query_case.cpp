@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+void write_earlier_output(const std::string& out) {
+  std::filesystem::create_directories(out);
+  write_file(out + "/part_9", "99\n");
+  write_file(out + "/_SUCCESS", "");
+}
+
 QueryCase make_query_case(const std::string& root, int workers, unsigned seed) {
   QueryCase c;
   c.root = root;
@@ -10,8 +16,7 @@ QueryCase make_query_case(const std::string& root, int workers, unsigned seed) {
   c.out = root + "/out";
   c.logs = root + "/log";
   std::filesystem::create_directories(c.in);
-  std::filesystem::create_directories(c.out);
-  write_file(c.out + "/stale", "left by an earlier run\n");
+  write_earlier_output(c.out);
   // Some seeds leave a worker without vertices; take the first one that gives each some.
   for (unsigned s = seed;; ++s) {
     c.graph = random_graph(s, workers, 12 * workers + 8, 2);
@@ -31,10 +36,10 @@ std::string result_text(const std::vector<int>& ids) {
 }
 
 bool holds_expected_result(const QueryCase& c) {
-  std::vector<std::string> names;
+  std::vector<std::string> names = {"_SUCCESS"};
   for (size_t r = 0; r < c.expected.size(); ++r) names.push_back("part_" + std::to_string(r));
   std::sort(names.begin(), names.end());
-  if (dir_names(c.out) != names) return false;
+  if (dir_names(c.out) != names || !read_file(c.out + "/_SUCCESS").empty()) return false;
   for (size_t r = 0; r < c.expected.size(); ++r) {
     if (read_file(c.out + "/part_" + std::to_string(r)) != result_text(c.expected[r])) {
       return false;

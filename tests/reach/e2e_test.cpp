@@ -284,7 +284,7 @@ TEST_P(ReachDirs, ExistingOutputDirectoryIsReplaced) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected_names;
+  std::vector<std::string> expected_names = {"_SUCCESS"};
   for (int k = 0; k < workers; ++k) expected_names.push_back("part_" + std::to_string(k));
   EXPECT_EQ(names, expected_names);
   expect_results(out, reached_per_worker(g, 0));
