@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,11 +74,70 @@ static bool overlaps(const char* in, const char* out) {
   return within(a, b) || within(b, a);
 }
 
+// A path without its scheme and authority ("hdfs://host:9000", "file:") and without trailing
+// slashes, as an installed client names listing entries by full URI.
+static std::string pathPart(const char* name) {
+  std::string p(name);
+  const size_t colon = p.find(':');
+  if (colon != std::string::npos && colon > 0 && p.find('/') > colon) {
+    p.erase(0, colon + 1);
+    if (p.compare(0, 2, "//") == 0) {
+      const size_t path = p.find('/', 2);
+      p = path == std::string::npos ? "/" : p.substr(path);
+    }
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+// Why an existing output may not be replaced, or "" when it holds nothing that a run or an upload
+// did not write there: at its top level only files named part_* and _SUCCESS. Ends the process
+// when the listing fails.
+static std::string foreignContent(hdfsFS fs, const char* out, bool print) {
+  int n = 0;
+  errno = 0;
+  hdfsFileInfo* entries = hdfsListDirectory(fs, out, &n);
+  if (entries == nullptr) {
+    // An installed client answers an empty directory with null and errno 0.
+    if (errno == 0) return "";
+    if (errno == ENOTDIR) return "is a file, not a directory";
+    if (print) fileio_fail("Failed to list %s!\n", out);
+    fileio_exit();
+  }
+  const std::string self = pathPart(out);
+  std::string why;
+  for (int i = 0; i < n && why.empty(); ++i) {
+    const std::string entry = pathPart(entries[i].mName);
+    // An installed client lists a file as the one entry naming the file itself.
+    if (entry == self ||
+        (self[0] != '/' && entry.size() > self.size() &&
+         entry.compare(entry.size() - self.size() - 1, std::string::npos, "/" + self) == 0)) {
+      why = "is a file, not a directory";
+      break;
+    }
+    const std::string name = entry.substr(entry.rfind('/') + 1);
+    if (entries[i].mKind == kObjectKindDirectory) {
+      why = "holds the directory \"" + name + "\"";
+    } else if (name != "_SUCCESS" && name.compare(0, 5, "part_") != 0) {
+      why = "holds \"" + name + "\", which is not a part file or _SUCCESS";
+    }
+  }
+  hdfsFreeFileInfo(entries, n);
+  return why;
+}
+
 // Steps on the output, with the connection open; it is closed unless the process ends.
 static int checkOutput(hdfsFS fs, const char* out, bool print, bool overwrite) {
   if (hdfsExists(fs, out) == 0) {
     if (!overwrite) {
       if (print) fprintf(stderr, "Output path \"%s\" already exists!\n", out);
+      hdfsDisconnect(fs);
+      return -1;
+    }
+    // Replacing deletes everything below the path: only what this system writes may go.
+    const std::string why = foreignContent(fs, out, print);
+    if (!why.empty()) {
+      if (print) fprintf(stderr, "Output path \"%s\" %s: not replacing it!\n", out, why.c_str());
       hdfsDisconnect(fs);
       return -1;
     }

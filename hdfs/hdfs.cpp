@@ -80,10 +80,15 @@ struct PendingFault {
 };
 static PendingFault pending_faults[HDFS_OP_LIST_DIRECTORY + 1];
 
+static bool empty_listing_null = false;
+
 void hdfs_fail_next(HdfsOp op, int skip, int count) { pending_faults[op] = {skip, count}; }
+
+void hdfs_list_empty_as_null(bool on) { empty_listing_null = on; }
 
 void hdfs_fault_reset() {
   for (PendingFault& f : pending_faults) f = PendingFault();
+  empty_listing_null = false;
 }
 
 static bool injected(HdfsOp op) {
@@ -280,6 +285,10 @@ hdfsFileInfo* hdfsListDirectory(hdfsFS fs, const char* path, int* numEntries) {
   closedir(dir);
   if (!ok) {
     errno = error;
+    return nullptr;
+  }
+  if (names.empty() && empty_listing_null) {
+    errno = 0;
     return nullptr;
   }
   std::sort(names.begin(), names.end());

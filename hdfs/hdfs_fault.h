@@ -25,7 +25,10 @@ enum HdfsOp {
 // failure result (null, or -1; hdfsExists reports "missing") and do nothing else, except that a
 // failed hdfsCloseFile still releases its handle. A new call for the same op replaces the old one.
 void hdfs_fail_next(HdfsOp op, int skip = 0, int count = 1);
-// Clears every pending failure.
+// While on, the listing of an empty directory answers as an installed cluster client does: null,
+// a count of 0 and errno 0, instead of an array of no entries.
+void hdfs_list_empty_as_null(bool on);
+// Clears every pending failure and turns the answer above off.
 void hdfs_fault_reset();
 
 #endif  // OSTRIN_HDFS_HDFS_FAULT_H_

@@ -1,5 +1,6 @@
 // The directory checks: results, messages with the print flag on and off, what they leave on the
-// file system, and the refusal of an output that overlaps an input.
+// file system, the refusal of an output that overlaps an input, and which existing outputs
+// overwrite may replace.
 #include "fileio/dir_check.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,11 @@ class DirCheck : public ::testing::Test {
     writeFile(in + "/part_0", "input");
   }
 
-  // The output directory with one file in it.
+  // The output directory as an earlier run left it.
   void makeFullOutput() {
     std::filesystem::create_directory(out);
-    writeFile(out + "/old", "old");
+    writeFile(out + "/part_0", "old");
+    writeFile(out + "/_SUCCESS", "");
   }
 
   TempDir tmp;
@@ -42,7 +44,7 @@ static int checked(const std::function<int()>& check, std::string& err) {
 
 TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
   enum Output { kOutputMissing, kOutputFull, kOutputFile };
-  enum Message { kNoMessage, kOutputExists, kInputMissing };
+  enum Message { kNoMessage, kOutputExists, kInputMissing, kOutputIsAFile };
   enum After { kFreshOutput, kOutputUntouched };
   struct Case {
     const char* name;
@@ -67,8 +69,8 @@ TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
        kFreshOutput},
       {"a file as output counts as existing", in, kOutputFile, false, -1, kOutputExists,
        kOutputUntouched},
-      {"a file as output is replaced by a directory", in, kOutputFile, true, 0, kNoMessage,
-       kFreshOutput},
+      {"a file as output is not replaced", in, kOutputFile, true, -1, kOutputIsAFile,
+       kOutputUntouched},
   };
   for (const Case& c : cases) {
     // A trailing slash names the same path, a plain file's too; messages show the path as given.
@@ -93,13 +95,16 @@ TEST_F(DirCheck, ResultsMessagesAndWhatIsLeft) {
           const std::string message =
               c.message == kOutputExists   ? "Output path \"" + output + "\" already exists!\n"
               : c.message == kInputMissing ? "Input path \"" + input + "\" does not exist!\n"
-                                           : "";
+              : c.message == kOutputIsAFile
+                  ? "Output path \"" + output + "\" is a file, not a directory: not replacing it!\n"
+                  : "";
           EXPECT_EQ(err, print ? message : "");
           if (c.after == kFreshOutput) {
             EXPECT_TRUE(isDirectory(out));
             EXPECT_TRUE(std::filesystem::is_empty(out));
           } else if (c.output == kOutputFull) {
-            EXPECT_EQ(readFile(out + "/old"), "old");
+            EXPECT_EQ(readFile(out + "/part_0"), "old");
+            EXPECT_EQ(readFile(out + "/_SUCCESS"), "");
           } else {
             EXPECT_EQ(readFile(out), "old");
           }
@@ -139,10 +144,10 @@ TEST_F(DirCheck, OutputAloneAlwaysPrints) {
   EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), false); }, err), 0);
   EXPECT_EQ(err, "");
   EXPECT_TRUE(isDirectory(out));
-  writeFile(out + "/old", "old");
+  writeFile(out + "/part_0", "old");
   EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), false); }, err), -1);
   EXPECT_EQ(err, "Output path \"" + out + "\" already exists!\n");
-  EXPECT_EQ(readFile(out + "/old"), "old");
+  EXPECT_EQ(readFile(out + "/part_0"), "old");
   EXPECT_EQ(checked([&] { return dirCheck(out.c_str(), true); }, err), 0);
   EXPECT_TRUE(std::filesystem::is_empty(out));
 }
@@ -211,7 +216,83 @@ TEST_F(DirCheck, RefusesAnOutputThatOverlapsAnInput) {
   free(cwd);
 }
 
-TEST(DirCheckDeathTest, FailedDeleteOrCreationEndsTheProcess) {
+// Overwrite deletes an existing output only when it holds, at its top level, nothing but files
+// named part_* and _SUCCESS; otherwise the first other entry in name order is named and nothing
+// is deleted.
+TEST_F(DirCheck, OverwriteReplacesOnlyWhatRunsWrite) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files, dirs;  // in the output directory
+    std::string refusal;                   // after the path in the message; "" when replaced
+    bool listing_null = false;             // an empty listing answered as a cluster client does
+  };
+  const std::string not_ours = "\", which is not a part file or _SUCCESS";
+  const std::vector<Case> cases = {
+      {"empty", {}, {}, ""},
+      {"empty, listed as null", {}, {}, "", true},
+      {"part files and the marker", {"part_0", "part_1_0", "part_12", "_SUCCESS"}, {}, ""},
+      {"a bare part_ prefix", {"part_"}, {}, ""},
+      {"a foreign file", {"notes.txt"}, {}, "holds \"notes.txt" + not_ours},
+      {"a foreign file beside part files",
+       {"part_0", "zz", "_SUCCESS"},
+       {},
+       "holds \"zz" + not_ours},
+      {"the first foreign entry by name",
+       {"b.txt", "a.txt", "part_0"},
+       {},
+       "holds \"a.txt" + not_ours},
+      {"a hidden file", {".keep"}, {}, "holds \".keep" + not_ours},
+      {"a name that only starts like the marker",
+       {"_SUCCESS.old"},
+       {},
+       "holds \"_SUCCESS.old" + not_ours},
+      {"a prefix in the wrong case", {"Part_0"}, {}, "holds \"Part_0" + not_ours},
+      {"a sub-directory", {"part_0"}, {"logs"}, "holds the directory \"logs\""},
+      {"a sub-directory named like a part", {}, {"part_3"}, "holds the directory \"part_3\""},
+  };
+  for (const Case& c : cases) {
+    for (bool print : {true, false}) {
+      for (int form = 0; form < 3; ++form) {
+        if (form == 0 && !print) continue;  // the output alone always prints
+        SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent") + ", form " +
+                     std::to_string(form));
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        for (const std::string& d : c.dirs) {
+          std::filesystem::create_directory(out + "/" + d);
+          writeFile(out + "/" + d + "/part_0", "nested");
+        }
+        for (const std::string& f : c.files) writeFile(out + "/" + f, "old " + f);
+        hdfs_list_empty_as_null(c.listing_null);
+        std::string err;
+        const int result = checked(
+            [&] {
+              if (form == 0) return dirCheck(out.c_str(), true);
+              if (form == 1) return dirCheck(in.c_str(), out.c_str(), print, true);
+              return dirCheck(std::vector<std::string>{in}, out.c_str(), print, true);
+            },
+            err);
+        hdfs_fault_reset();
+        if (c.refusal.empty()) {
+          EXPECT_EQ(result, 0);
+          EXPECT_EQ(err, "");
+          EXPECT_TRUE(isDirectory(out));
+          EXPECT_TRUE(std::filesystem::is_empty(out));
+        } else {
+          EXPECT_EQ(result, -1);
+          EXPECT_EQ(err, print
+                             ? "Output path \"" + out + "\" " + c.refusal + ": not replacing it!\n"
+                             : "");
+          for (const std::string& f : c.files) EXPECT_EQ(readFile(out + "/" + f), "old " + f);
+          for (const std::string& d : c.dirs)
+            EXPECT_EQ(readFile(out + "/" + d + "/part_0"), "nested");
+        }
+      }
+    }
+  }
+}
+
+TEST(DirCheckDeathTest, FailedListingDeleteOrCreationEndsTheProcess) {
   TempDir tmp;
   const std::string in = tmp / "in", out = tmp / "out";
   std::filesystem::create_directory(in);
@@ -239,10 +320,16 @@ TEST(DirCheckDeathTest, FailedDeleteOrCreationEndsTheProcess) {
       {"create, output alone", HDFS_OP_CREATE_DIRECTORY, outputAlone,
        "Failed to create folder " + out + "!\n", true},
       {"connect", HDFS_OP_CONNECT, withInput, "Failed to connect to HDFS!\n", true},
+      {"listing, one input", HDFS_OP_LIST_DIRECTORY, withInput, "Failed to list " + out + "!\n",
+       false},
+      {"listing, output alone", HDFS_OP_LIST_DIRECTORY, outputAlone,
+       "Failed to list " + out + "!\n", true},
   };
   for (const Case& c : cases) {
     for (bool print : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (print ? ", print" : ", silent"));
+      // A case that fails at the creation has deleted the output on its way.
+      std::filesystem::create_directory(out);
       EXPECT_EXIT(
           {
             hdfs_fail_next(c.op);

@@ -3,8 +3,8 @@
 // query under mpiexec. The table walks every call that the run makes, in the order in which a
 // worker makes them, and the first call past the last one of each operation (armed but never
 // reached: the run must complete, which shows that the table misses no call):
-//   rank 0's directory check: connect, exists(input), exists(output), delete(output),
-//     create_directory(output);
+//   rank 0's directory check: connect, exists(input), exists(output), list_directory(output),
+//     delete(output), create_directory(output);
 //   loading: connect, open, read (the chunk), read (the 0 bytes that end the file), close;
 //   dumping: connect, open, write, flush, close;
 //   rank 0's completion marker, past the teardown's barrier: connect, open, close.
@@ -72,6 +72,10 @@ std::vector<Row> rows_for(int rank) {
         {"exists", 1, true, Outcome::kCompletes, "", Output::kResultAndEarlier,
          "check: output exists?"},
         {"exists", 2, true, Outcome::kCompletes, "", Output::kResult, "no third exists"},
+        {"list_directory", 0, true, Outcome::kFails, "Failed to list OUT!\n", Output::kEarlier,
+         "check: list output"},
+        {"list_directory", 1, true, Outcome::kCompletes, "", Output::kResult,
+         "no second list_directory"},
         {"delete", 0, true, Outcome::kFails, "Error deleting OUT!\n", Output::kEarlier,
          "check: delete output"},
         {"delete", 1, true, Outcome::kCompletes, "", Output::kResult, "no second delete"},

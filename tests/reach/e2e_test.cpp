@@ -272,11 +272,11 @@ TEST_P(ReachDirs, ExistingOutputDirectoryIsReplaced) {
   fs::create_directories(in);
   const TestGraph g = random_graph(5, workers, 60, 2);
   write_parts(g, in.string(), 5, false);
-  fs::create_directories(out / "old");
-  write_file(out / "stale", "x\n");
+  // What an earlier run of more workers left.
+  fs::create_directories(out);
   write_file(out / "part_7", "99\n");
   write_file(out / "part_0", "99\n98\n97\n96\n95\n94\n93\n92\n91\n90\n");
-  write_file(out / "old" / "part_0", "1\n");
+  write_file(out / "_SUCCESS", "");
   const RunResult r = run_reach(in, out, workers, dir);
   ASSERT_EQ(r.status, 0) << r.err[0];
   std::vector<std::string> names;
