@@ -17,11 +17,13 @@ void printHelp() {
       "Copy the local text file LOCAL_FILE into the new directory DIR, line by line, as part\n"
       "files part_0, part_1, ... of at most 8 MiB each.\n"
       "\n"
-      "  -f, --force  replace DIR and everything in it when it already exists\n"
+      "  -f, --force  replace DIR when it already exists and holds nothing but files\n"
+      "               named part_* and _SUCCESS (an earlier upload's or run's output)\n"
       "  -h, --help   show this help and exit\n"
       "\n"
-      "Exit status: 0 when the file was copied, 1 when DIR exists (without -f) or holds\n"
-      "LOCAL_FILE, 2 on a usage error, 255 when a file operation failed.\n",
+      "Exit status: 0 when the file was copied, 1 when DIR exists (without -f), holds\n"
+      "anything else (with -f) or holds LOCAL_FILE, 2 on a usage error, 255 when a file\n"
+      "operation failed (a LOCAL_FILE that cannot be read changes nothing).\n",
       stdout);
 }
 

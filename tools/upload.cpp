@@ -46,12 +46,17 @@ int uploadTextFile(const char* localPath, const char* hdfsDir, bool overwrite) {
     return -1;
   }
 #endif
-  // With overwrite the check returns 0 or ends the process.
-  if (dirCheck(hdfsDir, overwrite) == -1) return -1;
-
-  hdfsFS fs = getHdfsFS();
+  // The local file first: one that cannot be read ends the upload before the check deletes or
+  // creates anything.
   hdfsFS localFs = getlocalFS();
   hdfsFile in = getRHandle(localPath, localFs);
+  if (dirCheck(hdfsDir, overwrite) == -1) {
+    hdfsCloseFile(localFs, in);
+    hdfsDisconnect(localFs);
+    return -1;
+  }
+
+  hdfsFS fs = getHdfsFS();
   // Both are large (the reader holds a 64 KiB chunk) and must end in a fixed order below.
   auto reader = std::make_unique<LineReader>(localFs, in);
   auto writer = std::make_unique<LineWriter>(hdfsDir, fs, -1);

@@ -102,9 +102,24 @@ TEST(PutProgram, UploadsAndReplacesOnlyWhenAsked) {
   EXPECT_TRUE(contains(inside.err, "lies inside output path")) << inside.err;
   EXPECT_EQ(readFile(out + "/part_0"), "5 6\n");
 
-  ProgramRun unreadable = run(OSTRIN_PUT_EXE, {tmp / "missing.txt", tmp / "new"});
-  EXPECT_EQ(unreadable.status, 255);
-  EXPECT_EQ(unreadable.err, "Failed to open " + (tmp / "missing.txt") + " for reading!\n");
+  // A mistyped local file changes nothing: no new directory, and -f deletes nothing.
+  for (const std::string& target : {tmp / "new", out}) {
+    ProgramRun unreadable = run(OSTRIN_PUT_EXE, {"-f", tmp / "missing.txt", target});
+    EXPECT_EQ(unreadable.status, 255);
+    EXPECT_EQ(unreadable.err, "Failed to open " + (tmp / "missing.txt") + " for reading!\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "new"));
+  EXPECT_EQ(readFile(out + "/part_0"), "5 6\n");
+
+  // -f replaces only what an upload or a run wrote.
+  writeFile(out + "/notes", "mine\n");
+  ProgramRun foreign = run(OSTRIN_PUT_EXE, {"-f", in, out});
+  EXPECT_EQ(foreign.status, 1);
+  EXPECT_EQ(foreign.err, "Output path \"" + out +
+                             "\" holds \"notes\", which is not a part file or _SUCCESS: not "
+                             "replacing it!\n");
+  EXPECT_EQ(readFile(out + "/notes"), "mine\n");
+  EXPECT_EQ(readFile(out + "/part_0"), "5 6\n");
 }
 
 TEST(AssignProgram, UsageErrors) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,17 +94,106 @@ TEST(Upload, PutLeavesAnExistingDirectoryAsItWas) {
   EXPECT_EQ(readFile(tmp / "out/part_0"), "old\n");
 }
 
-TEST(Upload, PutfReplacesAnExistingDirectory) {
-  TempDir tmp;
-  writeFile(tmp / "in.txt", "new\n");
-  makeDir(tmp / "out/sub");
-  writeFile(tmp / "out/part_0", "old\n");
-  writeFile(tmp / "out/part_1", "old\n");
-  writeFile(tmp / "out/sub/x", "old\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(uploadTextFile((tmp / "in.txt").c_str(), (tmp / "out").c_str(), true), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(readParts(tmp / "out"), std::vector<std::string>{"new\n"});
+// Every path below `root`, with a file's content or "<dir>"; "<absent>" alone when it is missing.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::error_code ec;
+  if (!std::filesystem::exists(root, ec)) return {{".", "<absent>"}};
+  if (!std::filesystem::is_directory(root)) return {{".", readFile(root)}};
+  std::map<std::string, std::string> all = {{".", "<dir>"}};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    all[std::filesystem::relative(e.path(), root).string()] =
+        e.is_directory() ? "<dir>" : readFile(e.path().string());
+  }
+  return all;
+}
+
+// putf replaces what an earlier upload or run wrote and nothing else; put replaces nothing.
+TEST(Upload, ReplacesOnlyPartFilesAndTheMarker) {
+  enum Target { kEarlier, kForeignFile, kSubDirectory, kPlainFile };
+  struct Case {
+    const char* name;
+    Target target;
+    bool overwrite;
+    std::string refusal;  // after the path in the message; "" when replaced
+  };
+  const std::vector<Case> cases = {
+      {"earlier parts and marker, putf", kEarlier, true, ""},
+      {"earlier parts and marker, put", kEarlier, false, "already exists!"},
+      {"a foreign file", kForeignFile, true,
+       "holds \"notes\", which is not a part file or _SUCCESS: not replacing it!"},
+      {"a sub-directory", kSubDirectory, true, "holds the directory \"sub\": not replacing it!"},
+      {"a plain file at the path", kPlainFile, true,
+       "is a file, not a directory: not replacing it!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string out = tmp / "out";
+    writeFile(tmp / "in.txt", "new\n");
+    if (c.target == kPlainFile) {
+      writeFile(out, "mine\n");
+    } else {
+      makeDir(out);
+      writeFile(out + "/part_0", "old\n");
+      writeFile(out + "/part_1", "old\n");
+      writeFile(out + "/_SUCCESS", "");
+      if (c.target == kForeignFile) writeFile(out + "/notes", "mine\n");
+      if (c.target == kSubDirectory) {
+        makeDir(out + "/sub");
+        writeFile(out + "/sub/part_0", "mine\n");
+      }
+    }
+    const auto before = snapshot(out);
+    testing::internal::CaptureStderr();
+    const int result = uploadTextFile((tmp / "in.txt").c_str(), out.c_str(), c.overwrite);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.refusal.empty()) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(readParts(out), std::vector<std::string>{"new\n"});
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(err, "Output path \"" + out + "\" " + c.refusal + "\n");
+      EXPECT_EQ(snapshot(out), before);
+    }
+  }
+}
+
+// The local file is opened before the target is checked, so one that cannot be read ends the
+// upload with its message and changes nothing: no new directory, nothing deleted.
+TEST(UploadDeathTest, UnreadableLocalFileChangesNothing) {
+  struct Case {
+    const char* name;
+    bool overwrite;
+    bool target_exists;
+    bool local_is_directory;
+  };
+  const std::vector<Case> cases = {
+      {"missing file, put, no target", false, false, false},
+      {"missing file, putf, no target", true, false, false},
+      {"missing file, put, existing target", false, true, false},
+      {"missing file, putf, existing target", true, true, false},
+      {"directory as file, putf, existing target", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string local = tmp / "typo.txt", out = tmp / "out";
+    if (c.local_is_directory) makeDir(local);
+    if (c.target_exists) {
+      makeDir(out);
+      writeFile(out + "/part_0", "old\n");
+      writeFile(out + "/_SUCCESS", "");
+    }
+    const auto before = snapshot(out);
+    EXPECT_EXIT(
+        {
+          uploadTextFile(local.c_str(), out.c_str(), c.overwrite);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(255), quoteRegex("Failed to open " + local + " for reading!\n"));
+    EXPECT_EQ(snapshot(out), before);
+  }
 }
 
 // With one namespace, replacing the directory would delete the very file being uploaded.
@@ -169,13 +259,14 @@ TEST(UploadDeathTest, FileAccessFailuresEndTheProcess) {
   const std::string out = tmp / "out";
   writeFile(in, "one\ntwo\n");
   const std::vector<FailureCase> cases = {
-      // The directory check connects first, then the upload to HDFS and to the local FS.
-      {"connection of the check", false, [] { hdfs_fail_next(HDFS_OP_CONNECT); },
-       "Failed to connect to HDFS!\n"},
-      {"HDFS connection", false, [] { hdfs_fail_next(HDFS_OP_CONNECT, 1); },
-       "Failed to connect to HDFS!\n"},
-      {"local connection", false, [] { hdfs_fail_next(HDFS_OP_CONNECT, 2); },
+      // The local file system is connected first, then the directory check's and the
+      // upload's connections to HDFS.
+      {"local connection", false, [] { hdfs_fail_next(HDFS_OP_CONNECT); },
        "Failed to connect to 'local' FS!\n"},
+      {"connection of the check", false, [] { hdfs_fail_next(HDFS_OP_CONNECT, 1); },
+       "Failed to connect to HDFS!\n"},
+      {"HDFS connection", false, [] { hdfs_fail_next(HDFS_OP_CONNECT, 2); },
+       "Failed to connect to HDFS!\n"},
       {"local file open", false, [] { hdfs_fail_next(HDFS_OP_OPEN); },
        "Failed to open " + in + " for reading!\n"},
       {"first part open", false, [] { hdfs_fail_next(HDFS_OP_OPEN, 1); },
@@ -190,6 +281,8 @@ TEST(UploadDeathTest, FileAccessFailuresEndTheProcess) {
        "Failed to create folder " + out + "!\n"},
       {"deletion of the old directory", true, [] { hdfs_fail_next(HDFS_OP_DELETE); },
        "Error deleting " + out + "!\n"},
+      {"listing of the old directory", true, [] { hdfs_fail_next(HDFS_OP_LIST_DIRECTORY); },
+       "Failed to list " + out + "!\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
