@@ -11,7 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,8 +146,8 @@ class BWorker {
     global_bnum = all_sum(static_cast<int>(blocks.size()));
     global_vnum = all_sum(static_cast<int>(vertices.size()));
     if (_my_rank == 0) {
-      std::cout << "* #{blocks} = " << global_bnum << ", #{vertices} = " << global_vnum
-                << std::endl;
+      print_line("* #{blocks} = " + std::to_string(global_bnum) +
+                 ", #{vertices} = " + std::to_string(global_vnum) + "\n");
     }
     blockInit(vertices, blocks);
     vmessage_buffer->set_positions(vertices);
@@ -176,7 +176,7 @@ class BWorker {
     }
     hdfsCloseFile(fs, file);
     hdfsDisconnect(fs);
-    std::cout << "Worker " << _my_rank << ": \"" << path << "\" loaded" << std::endl;
+    print_line("Worker " + std::to_string(_my_rank) + ": \"" + path + "\" loaded\n");
   }
 
   // Collective, at the end of every superstep: gathers the other workers' partial values to
@@ -282,14 +282,18 @@ class BWorker {
       stop_timer(TIMER_STEP);
 
       if (_my_rank == 0) {
-        std::cout << "Superstep " << global_step_num
-                  << " done. Time elapsed: " << get_timer(TIMER_STEP) << " seconds" << std::endl;
+        // The time in the stream's default notation: at most six significant digits.
+        std::ostringstream step;
+        step << "Superstep " << global_step_num << " done. Time elapsed: " << get_timer(TIMER_STEP)
+             << " seconds\n";
+        print_line(step.str());
         if (vertex_phase_on && block_phase_on) {
-          std::cout << "#vmsgs: " << vmsgs << ", #bmsgs: " << bmsgs << std::endl;
+          print_line("#vmsgs: " + std::to_string(vmsgs) + ", #bmsgs: " + std::to_string(bmsgs) +
+                     "\n");
         } else if (vertex_phase_on) {
-          std::cout << "#vmsgs: " << vmsgs << std::endl;
+          print_line("#vmsgs: " + std::to_string(vmsgs) + "\n");
         } else {
-          std::cout << "#bmsgs: " << bmsgs << std::endl;
+          print_line("#bmsgs: " + std::to_string(bmsgs) + "\n");
         }
       }
     }

@@ -1,6 +1,7 @@
 // The dump and rank 0's report lines through whole runs at 1 to 4 workers: one-file and part
 // modes with exact file contents, the 8 MiB rolling rule, empty files for workers without blocks,
-// vertices outside blocks never dumped, and every report line in order and format.
+// vertices outside blocks never dumped, the completion marker, and every report line in order
+// and format, each in one write.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,7 +141,12 @@ TEST_F(Output, RankZeroPrintsTheReportLinesInOrder) {
   {
     TestWorker<> worker;
     worker.compute_mode = COMPUTE_VERTEX_BLOCK;
-    out = run(worker);
+    // The launcher forwards each write as it comes, between other workers' writes, so a line
+    // that took two writes could be cut by another worker's line.
+    for (const std::string& w : run_writes(worker)) {
+      EXPECT_TRUE(!w.empty() && w.find('\n') == w.size() - 1) << "a write of \"" << w << "\"";
+      out += w;
+    }
   }
   set_clock_for_tests(nullptr);
   const std::string load_line = "Worker " + std::to_string(r) + ": \"" + input_file() + "\" loaded";
