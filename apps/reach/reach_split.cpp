@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/position_map.h"
+#include "engine/reports.h"
 #include "runtime/workers.h"
 
 namespace {
@@ -61,10 +62,7 @@ void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlo
     position.assign(vertices[i]->id, static_cast<int>(i));
   }
 
-  if (_my_rank == 0) {
-    std::printf("Splitting in/out-block edges ...\n");
-    std::fflush(stdout);
-  }
+  if (_my_rank == 0) print_line("Splitting in/out-block edges ...\n");
   std::vector<triplet> cross;
   for (ReachBlock* b : blocks) {
     for (int k = b->begin; k < b->begin + b->size; ++k) {
@@ -84,8 +82,5 @@ void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlo
       }
     }
   }
-  if (_my_rank == 0) {
-    std::printf("In/out-block edges split\n");
-    std::fflush(stdout);
-  }
+  if (_my_rank == 0) print_line("In/out-block edges split\n");
 }

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <mpi.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "runtime/flags.h"
 #include "runtime/workers.h"
 #include "tests/engine/test_app.h"
+#include "tests/stdout_writes.h"
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -87,27 +86,11 @@ class EngineTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  // Collective: runs the worker with standard output on a packet socket, which keeps the bounds
-  // of each write, and returns what every write of this worker carried, in order.
+  // Collective: runs the worker and returns what every write of this worker to standard output
+  // carried, in order.
   template <class WorkerT>
   std::vector<std::string> run_writes(WorkerT& worker) {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) std::abort();
-    std::fflush(stdout);
-    const int saved = dup(1);
-    dup2(ends[0], 1);
-    close(ends[0]);
-    worker.run(params());
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::vector<std::string> writes;
-    std::vector<char> packet(1 << 16);
-    for (ssize_t n; (n = recv(ends[1], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
-      writes.emplace_back(packet.data(), static_cast<size_t>(n));
-    }
-    close(ends[1]);
-    return writes;
+    return stdout_writes([&] { worker.run(params()); });
   }
 
   // Helpers that need no fixture state.

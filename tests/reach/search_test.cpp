@@ -2,6 +2,7 @@
 // worker, without MPI: the vertex buffer is a local BVecs published as the worker's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/bvecs.h"
 #include "engine/globals.h"
 #include "runtime/flags.h"
+#include "tests/stdout_writes.h"
 
 namespace {
 
@@ -149,10 +151,11 @@ TEST(ReachSplit, InBlockEntriesFirstAsPositionsThenCrossBlockUnchanged) {
 
 TEST(ReachSplit, RankZeroReportsTheSplitEvenWithNothingToSplit) {
   Worker w({}, {});
-  testing::internal::CaptureStdout();
-  w.split();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Splitting in/out-block edges ...\nIn/out-block edges split\n");
+  // Unbuffered, as MPI_Init leaves standard output: each line must still leave in one write.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  EXPECT_EQ(stdout_writes([&] { w.split(); }),
+            (std::vector<std::string>{"Splitting in/out-block edges ...\n",
+                                      "In/out-block edges split\n"}));
 }
 
 TEST(ReachSplitDeathTest, InBlockNeighbourThatTheWorkerLacksEndsTheRun) {
