@@ -81,14 +81,15 @@ TEST_P(LostWorker, JobEndsAndNoWorkerSucceeds) {
   }
   EXPECT_FALSE(has_line(j.out[0], "Superstep " + std::to_string(k.step) + " done"));
   EXPECT_FALSE(has_line(j.out[0], "Dump Time"));
-  // The check replaced the output with an empty directory, and no worker got to its dump.
+  // The check replaced the output with an empty directory, and no worker got to its dump or
+  // rank 0 to the marker.
   EXPECT_EQ(describe_dir(c.out), "(empty)");
   if (!HasFailure()) fs::remove_all(c.root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, LostWorker,
-                         testing::Values(Kill{3, 1, 3}, Kill{3, 0, 3}, Kill{3, 2, 1},
-                                         Kill{2, 1, 5}),
+                         testing::Values(Kill{3, 1, 3}, Kill{3, 0, 3}, Kill{3, 2, 1}, Kill{2, 1, 5},
+                                         Kill{1, 0, 2}),
                          [](const testing::TestParamInfo<Kill>& p) {
                            return "rank_" + std::to_string(p.param.rank) + "_of_" +
                                   std::to_string(p.param.workers) + "_at_superstep_" +
