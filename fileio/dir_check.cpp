@@ -21,9 +21,26 @@ static std::vector<std::string> components(const std::string& path) {
   return parts;
 }
 
+// A path without its scheme and authority ("hdfs://host:9000", "file:") and without trailing
+// slashes: an installed client takes URIs beside plain paths and names listing entries by full
+// URI, and every check reaches the one name node, so only the path tells two names apart.
+static std::string pathPart(const char* name) {
+  std::string p(name);
+  const size_t colon = p.find(':');
+  if (colon != std::string::npos && colon > 0 && p.find('/') > colon) {
+    p.erase(0, colon + 1);
+    if (p.compare(0, 2, "//") == 0) {
+      const size_t path = p.find('/', 2);
+      p = path == std::string::npos ? "/" : p.substr(path);
+    }
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
 // The path in a form where containment is a string prefix: with the local client it is made
 // absolute and its existing part resolved (links, "..") through the file system; an installed
-// client's paths are not local, so they are only normalised as written.
+// client's paths are not local, so they are only normalised as written, a URI by its path.
 static std::string comparable(const char* path) {
   std::string p(path);
   std::vector<std::string> stack;
@@ -46,6 +63,7 @@ static std::string comparable(const char* path) {
   stack = components(base);
   parts.erase(parts.begin(), parts.begin() + static_cast<long>(used));
 #else
+  p = pathPart(path);
   std::vector<std::string> parts = components(p);
 #endif
   for (const std::string& c : parts) {
@@ -72,22 +90,6 @@ static bool within(const std::string& inner, const std::string& outer) {
 static bool overlaps(const char* in, const char* out) {
   std::string a = comparable(in), b = comparable(out);
   return within(a, b) || within(b, a);
-}
-
-// A path without its scheme and authority ("hdfs://host:9000", "file:") and without trailing
-// slashes, as an installed client names listing entries by full URI.
-static std::string pathPart(const char* name) {
-  std::string p(name);
-  const size_t colon = p.find(':');
-  if (colon != std::string::npos && colon > 0 && p.find('/') > colon) {
-    p.erase(0, colon + 1);
-    if (p.compare(0, 2, "//") == 0) {
-      const size_t path = p.find('/', 2);
-      p = path == std::string::npos ? "/" : p.substr(path);
-    }
-  }
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
 }
 
 // Why an existing output may not be replaced, or "" when it holds nothing that a run or an upload
