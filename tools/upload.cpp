@@ -12,6 +12,9 @@
 #include "fileio/line_writer.h"
 #include "hdfs/hdfs.h"
 
+// An installed client's directory is no local path, so only the local client's uploads can
+// replace their own source.
+#ifndef OSTRIN_HDFS_SYSTEM
 namespace {
 
 struct FreeDeleter {
@@ -38,6 +41,7 @@ bool liesInside(const char* localPath, const char* dir) {
 }
 
 }  // namespace
+#endif
 
 int uploadTextFile(const char* localPath, const char* hdfsDir, bool overwrite) {
 #ifndef OSTRIN_HDFS_SYSTEM
