@@ -57,6 +57,7 @@ check_result() {  # OUTPUT_DIR
   for w in 0 1 2 3; do
     expected $w | cmp -s - "$1/part_$w" || fail "$1/part_$w differs from the expected result"
   done
+  [ -f "$1/_SUCCESS" ] || fail "$1 has no _SUCCESS"
 }
 cp -r "$src/examples/reach-input" "$scratch/in"
 expect_status 0 mpiexec -n 4 "$build/tests/reach/reach_runner" "$nn$scratch/in" "$nn$scratch/out/"
