@@ -6,8 +6,9 @@
 
 namespace {
 
-// A worker's lists fill a few dozen chunks; a list larger than a quarter chunk gets its own.
-constexpr size_t kChunkBytes = size_t{4} << 20;
+// A worker's lists fill a few dozen chunks, whose pages are all present from the start; a list
+// larger than a quarter chunk gets its own.
+constexpr size_t kChunkBytes = size_t{2} << 20;
 // Capacity, then the number of lists holding the storage.
 constexpr size_t kHeaderBytes = 2 * sizeof(uint32_t);
 

@@ -2,13 +2,6 @@
 
 #include "apps/reach/populated_chunk.h"
 
-namespace {
-
-// About 131000 vertices a chunk; far fewer chunks than vertices, and little left unused.
-constexpr size_t kChunkBytes = size_t{8} << 20;
-
-}  // namespace
-
 VertexSlab::~VertexSlab() { release_all(); }
 
 void* VertexSlab::allocate() {

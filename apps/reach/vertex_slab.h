@@ -12,6 +12,10 @@
 
 class VertexSlab {
  public:
+  // 32768 vertices of 64 bytes a chunk: far fewer chunks than vertices, and since a chunk's pages
+  // are all present from the start, at most 2 MB of them unused.
+  static constexpr size_t kChunkBytes = size_t{2} << 20;
+
   // `object_size` bytes per object, a multiple of the alignment of max_align_t.
   explicit VertexSlab(size_t object_size) : object_size_(object_size) {}
   ~VertexSlab();

@@ -10,7 +10,7 @@
 TEST(VertexSlab, LaysObjectsEndToEndAcrossChunksAndReturnsThemWhenAllAreFreed) {
   VertexSlab slab(96);
   // Enough objects to need a second chunk.
-  const size_t n = (size_t{8} << 20) / 96 + 10;
+  const size_t n = VertexSlab::kChunkBytes / 96 + 10;
   std::vector<char*> objects;
   for (size_t i = 0; i < n; ++i) objects.push_back(static_cast<char*>(slab.allocate()));
   EXPECT_EQ(slab.live(), n);

@@ -120,7 +120,7 @@ TEST(TripletList, ArenaReturnsEveryChunkOnceNoListHoldsStorage) {
   {
     std::vector<TripletList> lists(3000);
     std::vector<triplet> entries(1000, triplet{1, 2, 3});
-    // 12 MB of small lists spread over several chunks, and one list too large to share a chunk.
+    // 36 MB of small lists spread over many chunks, and one list too large to share a chunk.
     for (TripletList& l : lists) l.assign(entries.data(), entries.data() + entries.size());
     TripletList large;
     std::vector<triplet> many(200000, triplet{4, 5, 6});
