@@ -1,5 +1,8 @@
-# Refuses an input and an output directory that are equal or nested, compared as absolute paths.
+# Refuses an input and an output directory that are equal or nested, compared as absolute paths;
+# a name-node URI (hdfs://host:9000/dir) by its path, as the run's own check compares it.
 function(ostrin_check_disjoint_dirs in out)
+  string(REGEX REPLACE "^[A-Za-z][A-Za-z0-9+.-]*:(//[^/]*)?" "" in "${in}")
+  string(REGEX REPLACE "^[A-Za-z][A-Za-z0-9+.-]*:(//[^/]*)?" "" out "${out}")
   get_filename_component(in_abs "${in}" ABSOLUTE)
   get_filename_component(out_abs "${out}" ABSOLUTE)
   file(REAL_PATH "${in_abs}" in_abs)
