@@ -107,7 +107,8 @@ TEST(TripletList, CopiesShareStorageUntilOneOfThemIsWritten) {
   first->assign(three, three + 3);
   TripletList second;
   second = *first;
-  second = second;
+  const TripletList& itself = second;
+  second = itself;
   delete first;
   const triplet* storage = static_cast<const TripletList&>(second).begin();
   second[0].id = 7;
