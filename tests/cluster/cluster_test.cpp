@@ -260,7 +260,9 @@ TEST(Cluster, QueryGivesTheOneHostResultAndThePlainBfs) {
       EXPECT_EQ(slurp(three / part), slurp(one / part)) << part;
       EXPECT_EQ(slurp(three / part), result_text(expected[w])) << part;
     }
-    EXPECT_EQ(fs::exists(three / "_SUCCESS"), fs::exists(one / "_SUCCESS"));
+    // Rank 0 marks a complete result after the last barrier, before MPI_Finalize.
+    EXPECT_TRUE(fs::exists(three / "_SUCCESS"));
+    EXPECT_TRUE(fs::exists(one / "_SUCCESS"));
 
     // Every superstep each host's two workers exchange framed streams with the four workers of
     // the other hosts and join three reductions: at least 16 segments of 66 bytes or more cross
