@@ -43,18 +43,8 @@ class BVecs {
   // key receives no messages.
   template <class ItemT>
   void set_positions(const std::vector<ItemT*>& items) {
-    const int n = static_cast<int>(items.size());
-    incoming.resize(n);
-    if (n > 0) {
-      KeyT lo = position_key(items[0]), hi = lo;
-      for (int j = 1; j < n; ++j) {
-        const KeyT k = position_key(items[j]);
-        if (k < lo) lo = k;
-        if (hi < k) hi = k;
-      }
-      position_map.reserve_range(lo, hi, n);
-    }
-    for (int j = 0; j < n; ++j) position_map.assign(position_key(items[j]), j);
+    incoming.resize(items.size());
+    position_map.assign_positions(items, [](const ItemT* item) { return position_key(item); });
   }
 
   // Leaves one message per key in every outgoing list, keys ascending; messages with one key are

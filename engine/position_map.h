@@ -40,6 +40,23 @@ class PositionMap {
     reserve(n);
   }
 
+  // Enters every item of `items` at its index, its key being key_of(item), into an empty map; a
+  // key given twice keeps its last index. One pass first finds the keys' range, so that a compact
+  // range of keys gets the direct table.
+  template <class ItemT, class KeyOf>
+  void assign_positions(const std::vector<ItemT*>& items, KeyOf key_of) {
+    const size_t n = items.size();
+    if (n == 0) return;
+    KeyT lo = key_of(items[0]), hi = lo;
+    for (size_t j = 1; j < n; ++j) {
+      const KeyT k = key_of(items[j]);
+      if (k < lo) lo = k;
+      if (hi < k) hi = k;
+    }
+    reserve_range(lo, hi, n);
+    for (size_t j = 0; j < n; ++j) assign(key_of(items[j]), static_cast<int>(j));
+  }
+
   // Enters key at `position` (0 or more), or moves a key already present there.
   void assign(const KeyT& key, int position) {
     if (!dense_.empty()) {

@@ -1,6 +1,5 @@
 #include "apps/reach/reach_split.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,17 +49,7 @@ bool same_entries(const TripletList& a, const TripletList& b) {
 
 void reach_split_edges(std::vector<ReachVertex*>& vertices, std::vector<ReachBlock*>& blocks) {
   PositionMap<int> position;
-  if (!vertices.empty()) {
-    int lo = vertices[0]->id, hi = lo;
-    for (const ReachVertex* v : vertices) {
-      lo = std::min(lo, v->id);
-      hi = std::max(hi, v->id);
-    }
-    position.reserve_range(lo, hi, vertices.size());
-  }
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    position.assign(vertices[i]->id, static_cast<int>(i));
-  }
+  position.assign_positions(vertices, [](const ReachVertex* v) { return v->id; });
 
   if (_my_rank == 0) print_line("Splitting in/out-block edges ...\n");
   std::vector<triplet> cross;
